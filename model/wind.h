@@ -1,0 +1,25 @@
+// Laying the footprint on the ground: wind meander (WINDIR.DAT) and wind
+// adjustment (steady wind).
+#pragma once
+
+#include <cstdint>
+
+#include "model/grid.h"
+
+namespace model {
+
+// Stored wind angle (degrees, 270 - direction) at clock time `h` hours,
+// reading WINDIR.DAT from the current folder when the table is not loaded.
+double wind_direction_lookup(WindTable& table, double h);
+
+// Wind meander: plume_flag 0 puff, 1 plume; tr, tc release and cut-off clock
+// times (hours). Clears table.loaded so WINDIR.DAT is read once per call.
+void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr,
+                  double tc, FootprintArrays& out);
+
+// Wind adjustment for a steady wind from `wind_direction_deg`; sets
+// out.truncation_flag.
+void wind_adjust(const FootprintTable& fp, double tr, double tc, double wind_direction_deg,
+                 FootprintArrays& out);
+
+}  // namespace model

@@ -1,0 +1,67 @@
+// The property store and the property functions.
+//
+// One chemical's property file (<CODE>PROP.DAT) is held at a time; the store
+// is loaded on demand by the lookup when another chemical is asked for. The
+// store also holds the unit tables and the crash-flag block that PROPIN loads
+// at start-up (no other part of the system reads those).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace props {
+
+inline constexpr int kRecords = 300;    // property records per chemical
+inline constexpr int kRecordCols = 14;  // columns of a record (1 slot, 2 code, 3 count, 4..14 values)
+inline constexpr int kTextLines = 20;   // text-store lines per chemical
+inline constexpr int kTextWidth = 80;   // characters per text line
+inline constexpr int kSlots = 10;       // chemical slots (only slot 1 is ever filled)
+inline constexpr int kUnitRows = 20;    // rows of UNITsi.DAT
+inline constexpr int kUnitFlags = 12;   // values of UNITS.DAT
+inline constexpr int kCrashPairs = 25;  // pairs of crashflg.dat
+
+struct PropertyStore {
+    // Column-major: element (record r, column c) at (c - 1) * kRecords + (r - 1).
+    std::array<double, kRecords * kRecordCols> table{};
+    std::array<std::string, kTextLines> text{};  // 80 characters each
+    std::array<std::string, kSlots> slots{};     // chemical codes, "   " = empty
+    double text_counter = 0.0;
+
+    std::array<std::array<double, kUnitRows>, 6> unit_si{};  // UNITsi.DAT, array k entry i
+    std::array<std::int32_t, kUnitFlags> unit_flags{};       // UNITS.DAT
+    std::int32_t crash_flag = 0;                              // crashflg.dat
+    std::array<double, kCrashPairs> crash_first{}, crash_second{};
+
+    double& at(int r, int c) { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
+    double at(int r, int c) const { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
+};
+
+// Start-up: clears the store and loads UNITsi.DAT, UNITS.DAT and crashflg.dat
+// (found through io::find_data_file). Missing or malformed files: io::FileError.
+void PROPIN(PropertyStore& store);
+// Loads <code>PROP.DAT into slot 1 (io::find_data_file). Missing: io::FileError;
+// a file that exceeds the store (more than 300 properties, more than 20 text
+// lines, a value count that does not fit): io::FileError naming the file.
+void PROPRD(PropertyStore& store, const std::string& code);
+// Record index of `property` for `code` (0 when missing), loading the file
+// when the store holds another chemical.
+void PROPLF(PropertyStore& store, const std::string& code, std::int32_t property, std::int32_t& index);
+
+// Property functions (SI units; molecular weight in g/mol). A missing or
+// malformed property gives 0.0 (the display name: 35 blanks).
+double CHMMW(PropertyStore& store, const std::string& code);   // 1: molecular weight, g/mol
+double CHMTC(PropertyStore& store, const std::string& code);   // 2: critical temperature, K
+double CHMPC(PropertyStore& store, const std::string& code);   // 3: critical pressure, Pa
+double CHMTF(PropertyStore& store, const std::string& code);   // 5: freezing point, K
+double CHMHF(PropertyStore& store, const std::string& code);   // 15: heat of fusion, J/kg
+double CHMLOC(PropertyStore& store, const std::string& code);  // 301: default level of concern, ppm
+std::string CHMNAM(PropertyStore& store, const std::string& code);  // 800: display name, 35 characters
+double HLIQ(PropertyStore& store, const std::string& code, double t);    // J/kg
+double DHVAP(PropertyStore& store, const std::string& code, double t);   // J/kg
+double HVAP(PropertyStore& store, const std::string& code, double t);    // J/kg
+double RHOLIQ(PropertyStore& store, const std::string& code, double t);  // kg/m3
+double PVAP(PropertyStore& store, const std::string& code, double t);    // Pa
+double TSAT(PropertyStore& store, const std::string& code, double p);    // K
+
+}  // namespace props

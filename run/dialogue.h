@@ -1,0 +1,21 @@
+// End-of-run dialogue, result-file naming and case storage, rerun batch file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/screen.h"
+#include "run/state.h"
+
+namespace run {
+
+// The end-of-run menu. Reads and writes the dialogue state and the limit
+// record; may change rs.cutoff_time_h and rs.dose_options[2] (dose option 3).
+// `wind_mode` in/out.
+void end_of_run_dialogue(Console& con, RunState& rs, DialogueState& ds, LimitRecord& lim,
+                         std::int32_t& wind_mode);
+
+// Writes repeat.dat (when rs.deck_status is 0) and RERUN.BAT.
+void write_rerun_batch(const RunState& rs, const DialogueState& ds);
+
+}  // namespace run

@@ -1,0 +1,56 @@
+// Screen-manager command channel.
+//
+// A command is one console line: a blank, the prefix 0x13 0xFF 0x01, the
+// command text, the suffix 0x01, CR LF. Numbers inside a command use the
+// free format (io::free_int / io::free_real). Replies are single lines read
+// from the console with a fixed format per question.
+//
+// When the console's input has ended every reply reads as "console closed";
+// callers treat that as the user quitting.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace run {
+
+struct Console {
+    std::istream& in;
+    std::ostream& out;
+    bool closed = false;  // set once standard input has ended
+};
+
+inline constexpr std::string_view kScreenPrefix = "\x13\xFF\x01";
+inline constexpr std::string_view kScreenSuffix = "\x01";
+
+// Sends one framed command record.
+void send(Console& con, std::string_view command);
+// Command text followed by an INTEGER*4 in free format (11 columns).
+std::string with_int(std::string_view text, std::int32_t v);
+// Command text followed by a REAL in the free real form.
+std::string with_real(std::string_view text, double v);
+
+// Writes a plain (unframed) free-format console line: a blank and the text.
+void plain_line(Console& con, std::string_view text);
+
+// One reply line. `closed` when standard input has ended; `ok` false when a
+// numeric reply did not read as a number.
+struct Reply {
+    bool closed = false;
+    bool ok = true;
+    std::string text;   // A-formats: blank-padded / cut to the width
+    std::int32_t i = 0; // I2
+    double r = 0.0;     // F7.2 / F8.0
+};
+
+Reply read_raw(Console& con);              // the whole line, CR removed
+Reply read_A(Console& con, int width);     // A1, A3, A12
+Reply read_I2(Console& con);               // I2
+Reply read_F(Console& con, int w, int d);  // F7.2, F8.0
+
+// Screen set-up at program start.
+void init_screen(Console& con);
+
+}  // namespace run
