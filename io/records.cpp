@@ -1,0 +1,409 @@
+// Text-record layer: fixed-column fields, free format, DOS line ends and
+// case-blind DOS names. See records.h.
+#include "io/records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+namespace io {
+
+namespace fs = std::filesystem;
+
+FileError::FileError(std::string file, const std::string& what)
+    : std::runtime_error(file + ": " + what), file_(std::move(file)) {}
+
+void file_error(const std::string& file, const std::string& what) { throw FileError(file, what); }
+
+// ---------------------------------------------------------------------------
+// Names and places
+
+std::string pad(std::string_view s, std::size_t n) {
+    std::string out(s.substr(0, std::min(s.size(), n)));
+    out.resize(n, ' ');
+    return out;
+}
+
+std::string_view rtrim(std::string_view s) {
+    std::size_t e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    return s.substr(0, e);
+}
+
+static std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view name) {
+    std::error_code ec;
+    // Names in the current folder are returned without a "./" prefix.
+    const bool here = dir.empty() || dir == ".";
+    const fs::path exact = here ? fs::path(std::string(name)) : dir / fs::path(std::string(name));
+    if (fs::is_regular_file(exact, ec)) return exact;
+    const std::string want = lower(name);
+    for (fs::directory_iterator it(here ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (lower(it->path().filename().string()) == want && it->is_regular_file(ec))
+            return here ? it->path().filename() : it->path();
+    }
+    return std::nullopt;
+}
+
+fs::path data_dir() {
+    if (const char* env = std::getenv("DISPMOD_DATA"); env != nullptr && *env != '\0') return fs::path(env);
+#ifdef DISPMOD_DEFAULT_DATA
+    return fs::path(DISPMOD_DEFAULT_DATA);
+#else
+    return fs::path("data");
+#endif
+}
+
+std::optional<fs::path> find_case_file(std::string_view name) { return find_case_blind(".", name); }
+
+std::optional<fs::path> find_data_file(std::string_view name) {
+    if (auto p = find_case_blind(".", name)) return p;
+    const fs::path dd = data_dir();
+    if (auto p = find_case_blind(dd, name)) return p;
+    if (auto p = find_case_blind(dd / "chemicals", name)) return p;
+    return std::nullopt;
+}
+
+fs::path case_output_path(std::string_view name) {
+    if (auto p = find_case_file(name)) return *p;
+    return fs::path(std::string(name));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void open_in(TextIn& f, const fs::path& path, std::string display_name) {
+    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
+    f.record = 0;
+    f.pending.clear();
+    if (f.stream.is_open()) f.stream.close();
+    f.stream.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) file_error(f.name, "file is missing");
+    f.stream.open(path, std::ios::binary);
+    if (!f.stream) file_error(f.name, "file cannot be opened");
+}
+
+bool read_line(TextIn& f, std::string& line) {
+    if (!std::getline(f.stream, line)) {
+        line.clear();
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++f.record;
+    return true;
+}
+
+std::string require_line(TextIn& f) {
+    std::string line;
+    if (!read_line(f, line)) file_error(f.name, "early end of file after record " + std::to_string(f.record));
+    return line;
+}
+
+// Field text without blanks (Fortran reads blanks in numeric fields as nothing).
+static std::string squeeze(std::string_view field) {
+    std::string s;
+    for (char c : field)
+        if (c != ' ' && c != '\t') s += c;
+    return s;
+}
+
+std::optional<std::int32_t> parse_I(std::string_view field) {
+    const std::string s = squeeze(field);
+    if (s.empty()) return 0;
+    std::size_t i = 0;
+    bool neg = false;
+    if (s[0] == '+' || s[0] == '-') {
+        neg = s[0] == '-';
+        i = 1;
+    }
+    if (i == s.size()) return std::nullopt;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
+        v = v * 10 + (s[i] - '0');
+        if (v > 2147483648LL) return std::nullopt;
+    }
+    if (neg) v = -v;
+    if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min())
+        return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+std::optional<double> parse_F(std::string_view field, int d) {
+    const std::string s = squeeze(field);
+    if (s.empty()) return 0.0;
+    std::size_t i = 0;
+    std::string sign;
+    if (s[i] == '+' || s[i] == '-') {
+        if (s[i] == '-') sign = "-";
+        ++i;
+    }
+    std::string intpart, frac;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            (point ? frac : intpart) += c;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (intpart.empty() && frac.empty()) return std::nullopt;
+    // Exponent: E/D followed by an optional sign and digits, or a bare sign.
+    long exp10 = 0;
+    if (i < s.size()) {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+        if (c == 'E' || c == 'D' || c == 'Q') {
+            ++i;
+            if (i == s.size()) return std::nullopt;
+        }
+        bool eneg = false;
+        if (s[i] == '+' || s[i] == '-') {
+            eneg = s[i] == '-';
+            ++i;
+        }
+        if (i == s.size()) return std::nullopt;
+        long e = 0;
+        for (; i < s.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
+            e = e * 10 + (s[i] - '0');
+            if (e > 100000) return std::nullopt;
+        }
+        exp10 = eneg ? -e : e;
+    }
+    if (!point && d > 0) {
+        // Implied decimals: the last d digits are the fraction.
+        std::string digits = intpart;
+        if (digits.size() < static_cast<std::size_t>(d)) digits.insert(0, static_cast<std::size_t>(d) - digits.size(), '0');
+        intpart = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
+        frac = digits.substr(digits.size() - static_cast<std::size_t>(d));
+    }
+    const std::string text = sign + (intpart.empty() ? "0" : intpart) + "." + (frac.empty() ? "0" : frac) +
+                             "e" + std::to_string(exp10);
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+static std::string field_of(std::string_view line, int col, int w) {
+    std::string out;
+    const std::size_t start = static_cast<std::size_t>(col - 1);
+    if (start < line.size()) out = std::string(line.substr(start, static_cast<std::size_t>(w)));
+    out.resize(static_cast<std::size_t>(w), ' ');
+    return out;
+}
+
+[[noreturn]] static void bad_field(const TextIn& f, int col, int w, const std::string& text, const char* kind) {
+    file_error(f.name, "bad record " + std::to_string(f.record) + " at columns " + std::to_string(col) + "-" +
+                           std::to_string(col + w - 1) + ": '" + std::string(rtrim(text)) + "' is not " + kind);
+}
+
+std::int32_t get_I(const TextIn& f, std::string_view line, int col, int w) {
+    const std::string text = field_of(line, col, w);
+    const auto v = parse_I(text);
+    if (!v) bad_field(f, col, w, text, "an integer");
+    return *v;
+}
+
+double get_F(const TextIn& f, std::string_view line, int col, int w, int d) {
+    const std::string text = field_of(line, col, w);
+    const auto v = parse_F(text, d);
+    if (!v) bad_field(f, col, w, text, "a number");
+    return *v;
+}
+
+std::string get_A(std::string_view line, int col, int w) { return field_of(line, col, w); }
+
+// Free format ---------------------------------------------------------------
+
+void start_free_record(TextIn& f) { f.pending.clear(); }
+
+// Splits a line into values separated by blanks or commas; `pending` holds
+// them in reverse order so the next value is at the back.
+static void tokenize(TextIn& f, const std::string& line) {
+    std::vector<std::string> tokens;
+    std::string cur;
+    for (char c : line) {
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (!cur.empty()) tokens.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) tokens.push_back(std::move(cur));
+    f.pending.assign(tokens.rbegin(), tokens.rend());
+}
+
+// Next value text; false at a clean end of file.
+static bool next_token(TextIn& f, std::string& tok) {
+    while (f.pending.empty()) {
+        std::string line;
+        if (!read_line(f, line)) return false;
+        tokenize(f, line);
+    }
+    tok = std::move(f.pending.back());
+    f.pending.pop_back();
+    return true;
+}
+
+static std::string token_or_eof(TextIn& f) {
+    std::string tok;
+    if (!next_token(f, tok))
+        file_error(f.name, "early end of file after record " + std::to_string(f.record) + " (a value is missing)");
+    return tok;
+}
+
+std::int32_t next_int(TextIn& f) {
+    const std::string tok = token_or_eof(f);
+    const auto v = parse_I(tok);
+    if (!v || tok.find_first_not_of("+-0123456789") != std::string::npos)
+        file_error(f.name, "bad record " + std::to_string(f.record) + ": '" + tok + "' is not an integer");
+    return *v;
+}
+
+static double real_token(const TextIn& f, const std::string& tok) {
+    const auto v = parse_F(tok, 0);
+    if (!v) file_error(f.name, "bad record " + std::to_string(f.record) + ": '" + tok + "' is not a number");
+    return *v;
+}
+
+double next_real(TextIn& f) { return real_token(f, token_or_eof(f)); }
+
+std::optional<double> try_next_real(TextIn& f) {
+    std::string tok;
+    if (!next_token(f, tok)) return std::nullopt;
+    return real_token(f, tok);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+static std::string right(const std::string& s, int w) {
+    if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+std::string fmt_I(std::int64_t v, int w) { return right(std::to_string(v), w); }
+
+std::string fmt_F(double v, int w, int d) {
+    if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(w), '*');
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%#.*f", d, v);
+    std::string s(buf);
+    if (static_cast<int>(s.size()) > w) {
+        // The leading zero of a value below 1 is optional.
+        if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+        else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    }
+    return right(s, w);
+}
+
+std::string fmt_E(double v, int w, int d) {
+    if (!std::isfinite(v) || d < 1) return std::string(static_cast<std::size_t>(w), '*');
+    std::string digits;
+    int e = 0;
+    const bool neg = std::signbit(v);
+    if (v == 0.0) {
+        digits.assign(static_cast<std::size_t>(d), '0');
+    } else {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.*e", d - 1, std::fabs(v));
+        // buf = "D.DDDe+XX": significand digits and exponent.
+        const std::string s(buf);
+        const std::size_t epos = s.find('e');
+        for (std::size_t i = 0; i < epos; ++i)
+            if (s[i] != '.') digits += s[i];
+        e = std::atoi(s.c_str() + epos + 1) + 1;  // 0.DDDD x 10^e
+    }
+    char ebuf[16];
+    const int ae = std::abs(e);
+    if (ae <= 99) std::snprintf(ebuf, sizeof ebuf, "E%c%02d", e < 0 ? '-' : '+', ae);
+    else if (ae <= 999) std::snprintf(ebuf, sizeof ebuf, "%c%03d", e < 0 ? '-' : '+', ae);
+    else return std::string(static_cast<std::size_t>(w), '*');
+    std::string s = std::string(neg ? "-" : "") + "0." + digits + ebuf;
+    if (static_cast<int>(s.size()) > w) s.erase(neg ? 1 : 0, 1);  // drop the optional leading zero
+    return right(s, w);
+}
+
+std::string fmt_A(std::string_view s, int w) { return pad(s, static_cast<std::size_t>(w)); }
+
+std::string free_int(std::int32_t v) { return fmt_I(v, 11); }
+
+std::string free_real(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%#.6G", v);
+    std::string s(buf);
+    if (s.size() < 13) s.insert(0, 13 - s.size(), ' ');
+    return s;
+}
+
+std::vector<std::string> free_record(const std::vector<FreeItem>& items) {
+    constexpr std::size_t kLineWidth = 80;
+    std::vector<std::string> lines;
+    std::string cur = " ";
+    for (const FreeItem& it : items) {
+        std::string text;
+        switch (it.kind) {
+        case FreeItem::Text: text = it.text; break;
+        case FreeItem::Int: text = free_int(it.i); break;
+        case FreeItem::Real: text = free_real(it.r); break;
+        }
+        if (it.kind != FreeItem::Text && cur.size() > 1 && cur.size() + text.size() > kLineWidth) {
+            lines.push_back(std::move(cur));
+            cur = " ";
+        }
+        cur += text;
+    }
+    lines.push_back(std::move(cur));
+    return lines;
+}
+
+static void open_with(TextOut& f, const fs::path& path, std::string display_name, std::ios::openmode mode) {
+    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
+    if (f.stream.is_open()) f.stream.close();
+    f.stream.clear();
+    f.stream.open(path, mode);
+    if (!f.stream) file_error(f.name, "file cannot be created");
+}
+
+void open_out(TextOut& f, const fs::path& path, std::string display_name) {
+    open_with(f, path, std::move(display_name), std::ios::binary | std::ios::out | std::ios::trunc);
+}
+
+void open_append(TextOut& f, const fs::path& path, std::string display_name) {
+    open_with(f, path, std::move(display_name), std::ios::binary | std::ios::out | std::ios::app);
+}
+
+void write_line(TextOut& f, std::string_view text) {
+    f.stream << text << "\r\n";
+    if (!f.stream) file_error(f.name, "write failed");
+}
+
+void write_free(TextOut& f, const std::vector<FreeItem>& items) {
+    for (const std::string& line : free_record(items)) write_line(f, line);
+}
+
+void close_out(TextOut& f) {
+    f.stream.flush();
+    const bool ok = static_cast<bool>(f.stream);
+    f.stream.close();
+    if (!ok || f.stream.fail()) file_error(f.name, "write failed");
+}
+
+}  // namespace io
