@@ -20,6 +20,12 @@ inline constexpr int kSlots = 10;       // chemical slots (only slot 1 is ever f
 inline constexpr int kUnitRows = 20;    // rows of UNITsi.DAT
 inline constexpr int kUnitFlags = 12;   // values of UNITS.DAT
 inline constexpr int kCrashPairs = 25;  // pairs of crashflg.dat
+// Step bound of the TSAT search. A converging search takes at most about
+// (upper - lower limit) / 4 K steps before its first reversal and then about
+// two steps per halving of the step (some 60 halvings reach the resolution of
+// a double), so a few hundred steps at most; the bound only stops a search
+// that cannot converge (a vapour pressure that does not rise with T).
+inline constexpr int kTsatMaxIterations = 10000;
 
 struct PropertyStore {
     // Column-major: element (record r, column c) at (c - 1) * kRecords + (r - 1).
