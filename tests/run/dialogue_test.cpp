@@ -122,11 +122,13 @@ TEST_F(Dialogue, DoubleWindToggleKeepsModeButRecomputes) {
     EXPECT_EQ(wind_mode_, 1);
     EXPECT_TRUE(ds_.wind_toggled);
     EXPECT_TRUE(ds_.repeat_requested);
-    EXPECT_TRUE(has(recs, "display,windstat,=OFF"));
-    EXPECT_EQ(recs.back(), "display,windstat,=ON ");
-    // The options menu starts on the previous choice the next time.
-    recs = dialogue("1\n4\n");
+    const auto off = std::find(recs.begin(), recs.end(), "display,windstat,=OFF");
+    ASSERT_NE(off, recs.end());
+    EXPECT_NE(std::find(off, recs.end(), "display,windstat,=ON "), recs.end());
+    // Each visit of the options menu starts on the previous choice.
     EXPECT_TRUE(has(recs, "menu,-," + io::free_int(3)));
+    recs = dialogue("1\n4\n");
+    EXPECT_TRUE(has(recs, "menu,-," + io::free_int(4)));
 }
 
 TEST_F(Dialogue, ContourLimitWindow) {
