@@ -5,8 +5,10 @@
 // free format (io::free_int / io::free_real). Replies are single lines read
 // from the console with a fixed format per question.
 //
-// When the console's input has ended every reply reads as "console closed";
-// callers treat that as the user quitting.
+// When the console's input has ended every reply reads as "console closed"
+// (Reply::closed, and Console::closed stays set); callers treat that as the
+// user quitting. A numeric reply that does not read as a number comes back
+// with Reply::ok false, for the caller to treat like an out-of-range answer.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,10 @@ struct Console {
 
 inline constexpr std::string_view kScreenPrefix = "\x13\xFF\x01";
 inline constexpr std::string_view kScreenSuffix = "\x01";
+// The text of the answer a reply gives once standard input has ended.
+inline constexpr std::string_view kConsoleClosed = "console closed";
+// Screen mode sent with "MODE," / "mode,".
+inline constexpr std::int32_t kScreenMode = 3;
 
 // Sends one framed command record.
 void send(Console& con, std::string_view command);
@@ -36,11 +42,11 @@ std::string with_real(std::string_view text, double v);
 void plain_line(Console& con, std::string_view text);
 
 // One reply line. `closed` when standard input has ended; `ok` false when a
-// numeric reply did not read as a number.
+// numeric reply did not read as a number (and always when `closed`).
 struct Reply {
     bool closed = false;
     bool ok = true;
-    std::string text;   // A-formats: blank-padded / cut to the width
+    std::string text;   // A-formats: blank-padded / cut to the width; raw: the line
     std::int32_t i = 0; // I2
     double r = 0.0;     // F7.2 / F8.0
 };
@@ -48,9 +54,14 @@ struct Reply {
 Reply read_raw(Console& con);              // the whole line, CR removed
 Reply read_A(Console& con, int width);     // A1, A3, A12
 Reply read_I2(Console& con);               // I2
+// Fw.d of the first w characters of the reply. A value typed with a decimal
+// point or an exponent is read as typed; a value typed as plain digits is a
+// whole number (90 is 90.0, not 0.90 as the implied decimals of a file field
+// would make it).
 Reply read_F(Console& con, int w, int d);  // F7.2, F8.0
 
-// Screen set-up at program start.
+// Screen set-up at program start: the library, mode 3, the working screen
+// HSDISP.AID and its exit key.
 void init_screen(Console& con);
 
 }  // namespace run
