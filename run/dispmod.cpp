@@ -1,0 +1,268 @@
+// The main program of dispmod.
+//
+// Call order of one run:
+//   init_screen, RUN.OUT note, PROPIN, read_input_deck
+//   [read_cd_grid]  disperse  [write_cd_grid]
+//   A: contour_run
+//   B: wind_meander | wind_adjust, write_results_report, plot level
+//   C: extents, dsplt, write_plot_file
+//   end_of_run_dialogue -> back to A, B or C, or on to the end
+//   write_rerun_batch
+// Every shared record of the run is a local of run_dispmod, passed down by
+// reference, so two runs never share state.
+#include "run/dispmod.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "io/records.h"
+#include "model/contour.h"
+#include "model/driver.h"
+#include "model/wind.h"
+#include "plot/dsplt.h"
+#include "props/store.h"
+#include "run/deck.h"
+#include "run/dialogue.h"
+#include "run/plotfile.h"
+#include "run/results.h"
+#include "thermo/cloudstate.h"
+
+namespace run {
+
+double footprint_extent(std::int32_t mode, std::int32_t n, const std::array<double, model::kPoints>& q,
+                        const std::array<double, model::kPoints>& r) {
+    const int rows = std::clamp<std::int32_t>(n, 1, model::kPoints);
+    double result = 0.0;
+    for (int i = 0; i < rows; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        // A puff row reaches its centre's distance plus its half width, so a
+        // wide puff near the axis still sets the extent.
+        const double reach = mode == 2 ? std::fabs(q[k]) : r[k] + std::fabs(q[k]);
+        if (i == 0 || reach > result) result = reach;
+    }
+    return result;
+}
+
+CdGridStep fold_release_mode(RunState& rs) {
+    if (rs.release_mode > 4) {
+        rs.release_mode -= 4;
+        rs.cd_grid_write = 1;
+        return CdGridStep::Write;
+    }
+    if (rs.release_mode >= 3) {
+        rs.release_mode -= 2;
+        rs.cd_grid_write = 0;
+        return CdGridStep::Read;
+    }
+    return CdGridStep::None;
+}
+
+DeckProblem check_deck(const RunState& rs) {
+    if (rs.release_mode < 1 || rs.release_mode > 6) {
+        return {"DISP.INP RECORD 3: RELEASE MODE MUST BE 1 TO 6",
+                "DISP.INP record 3, column 2: release mode " + std::to_string(rs.release_mode) +
+                    " is not one of 1 (puff), 2 (plume), 3/4 (the same, reading CD.OUT), 5/6 (the same, "
+                    "writing CD.OUT); the case is not run."};
+    }
+    const auto& o = rs.dose_options;
+    if (o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0) {
+        return {"DISP.INP RECORD 13: NO CONTOUR PROFILE SELECTED",
+                "DISP.INP record 13: no dose option selects the profile to contour (columns 5, 10, 15 and "
+                "20 are all 0), so there would be no hazard footprint; put 1 in column 5 for a "
+                "concentration contour, or 1 in column 15 (with 1 in column 5 of record 14 and the dose "
+                "of concern in columns 10-19) for a dose contour. The case is not run."};
+    }
+    return {};
+}
+
+namespace {
+
+// Where the run continues after the end-of-run dialogue.
+enum class Entry { Contour, Wind, Plot, End };
+
+void message(Console& con, std::string_view text) { send(con, std::string("MESSAGE,") + std::string(text)); }
+
+// Step 3: RUN.OUT holds just the note when the program starts work.
+void write_run_out_note() {
+    io::TextOut f;
+    io::open_out(f, io::case_output_path("RUN.OUT"), "RUN.OUT");
+    io::write_free(f, {kRunOutNote});
+    io::close_out(f);
+}
+
+}  // namespace
+
+int run_dispmod(Console& con) {
+    // The shared records of the run.
+    RunState rs;
+    SourceRecord src;
+    model::TrackGrid grid;
+    model::FootprintTable puff, plume;
+    model::HazardSummary summary;
+    model::FootprintArrays fp;
+    model::WindTable wind_table;
+    DialogueState ds;
+    LimitRecord lim;
+    props::PropertyStore store;
+
+    // Steps 1-4.
+    ds.save_requested = 0;
+    ds.replace_confirmed = false;
+    init_screen(con);
+    write_run_out_note();
+    rs.cd_grid_write = 0;
+    ds.dose_choice_offered = 0;
+
+    // Step 5.
+    props::PROPIN(store);
+    read_input_deck(con, rs, src, store, rs.deck_status);
+    if (rs.deck_status != 0) {
+        write_rerun_batch(rs, ds);
+        return kDeckFailureStatus;
+    }
+    // A deck that was read but describes no case that can be computed ends
+    // the same way, after saying what to change.
+    if (const DeckProblem p = check_deck(rs); !p.message.empty()) {
+        message(con, p.message);
+        std::cerr << "dispmod: " << p.detail << '\n';
+        std::cerr.flush();
+        read_A(con, 1);  // the pause, as for an unreadable deck
+        rs.deck_status = 1;
+        write_rerun_batch(rs, ds);
+        return kDeckFailureStatus;
+    }
+
+    // Step 6.
+    const CdGridStep cd = fold_release_mode(rs);
+    src.release_mode = rs.release_mode;
+    if (cd == CdGridStep::Read) {
+        message(con, "READING CALCULATED SOURCE VALUES FROM FILES");
+        read_cd_grid(grid, rs.conc_level);
+    }
+
+    // Steps 7-9.
+    message(con, "PERFORMING DISPERSION CALCULATIONS");
+    thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
+    model::disperse(ctx, rs, src, grid, rs.release_mode);
+    if (rs.cd_grid_write == 1) {
+        message(con, "WRITING CALCULATED VALUES TO FILES");
+        write_cd_grid(grid);
+    }
+    lim.new_limit = 0.0;
+
+    // The level of concern the contour is drawn at: a deck level of 0.0
+    // stands for the chemical's default level, which is what the model
+    // contours and therefore what the plot and the limit window show.
+    const double conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
+
+    double plot_level = 0.0;
+    Entry entry = Entry::Contour;
+    while (entry != Entry::End) {
+        if (entry == Entry::Contour) {
+            // Step 10.
+            model::contour_run(rs, grid, rs.release_mode, lim.new_limit, puff, plume, summary);
+            entry = Entry::Wind;
+        }
+        if (entry == Entry::Wind) {
+            // Steps 11-12.
+            if (rs.wind_mode == 1) {
+                message(con, "PERFORMING WIND MEANDER CALCULATIONS");
+                if (rs.release_mode == 1)
+                    model::wind_meander(wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h, fp);
+                else if (rs.release_mode == 2)
+                    model::wind_meander(wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h, fp);
+            } else {
+                message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
+                if (rs.release_mode == 1)
+                    model::wind_adjust(puff, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
+                else if (rs.release_mode == 2)
+                    model::wind_adjust(plume, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
+            }
+            // Step 13.
+            message(con, "WRITING CALCULATED VALUES TO FILES");
+            write_results_report(rs, grid, puff, plume, rs.release_mode);
+            // Step 14.
+            plot_level = conc_level;
+            if (rs.contour_kind == 1) plot_level = rs.dose_level;
+            if (lim.new_limit > 0.0) plot_level = lim.new_limit;
+            entry = Entry::Plot;
+        }
+
+        // Step 15.
+        const bool is_puff = rs.release_mode == 1;
+        const std::int32_t n = fp.footprint_rows;
+        double extent_x = 0.0, extent_y = 0.0;
+        if (is_puff) {
+            extent_x = footprint_extent(1, n, fp.centre_x, fp.half_width);
+            extent_y = footprint_extent(1, n, fp.centre_y, fp.half_width);
+        } else {
+            extent_x = std::max(footprint_extent(2, n, fp.left_x, fp.half_width),
+                                footprint_extent(2, n, fp.right_x, fp.half_width));
+            extent_y = std::max(footprint_extent(2, n, fp.left_y, fp.half_width),
+                                footprint_extent(2, n, fp.right_y, fp.half_width));
+        }
+
+        // Step 16.
+        const std::int32_t plume_flag = is_puff ? 0 : 1;
+        const plot::PlotExtras extras{rs.chem_name, summary.max_hazard_distance, fp.truncation_flag, &con.in};
+        plot::dsplt(rs.chem_code, plume_flag, src.amount, plot_level, rs.contour_kind, rs.wind_speed,
+                    is_puff ? fp.centre_x : fp.left_x, extent_x, is_puff ? fp.centre_y : fp.left_y, extent_y,
+                    is_puff ? fp.centre_x : fp.right_x, is_puff ? fp.centre_y : fp.right_y, fp.half_width,
+                    fp.row_time, n, extras);
+
+        // Step 17.
+        message(con, "WRITING CALCULATED VALUES TO FILES");
+        PlotData pd;
+        pd.chem_code = rs.chem_code;
+        pd.n = n;
+        pd.contour_kind = rs.contour_kind;
+        pd.plume_flag = rs.release_mode - 1;
+        pd.amount = src.amount;
+        pd.extent_x = extent_x;
+        pd.extent_y = extent_y;
+        pd.plot_level = plot_level;
+        pd.wind_speed = rs.wind_speed;
+        pd.hazard_area = summary.hazard_area;
+        pd.max_hazard_distance = summary.max_hazard_distance;
+        pd.fp = fp;
+        write_plot_file(pd);
+        message(con, " ");
+
+        // Step 18: the time of the last row of the cloud history, in minutes.
+        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, 1) / 60.0 : 0.0;
+        lim.conc_limit = conc_level;
+        lim.dose_limit = rs.dose_level;
+        lim.limit_kind = rs.contour_kind;
+
+        // Steps 19-21.
+        end_of_run_dialogue(con, rs, ds, lim, rs.wind_mode);
+        // Once the console's input has ended no answer can ask for more: the
+        // run ends, whatever the dialogue left behind.
+        if (!ds.repeat_requested || con.closed) entry = Entry::End;
+        else if (ds.limit_changed) entry = Entry::Contour;
+        else if (ds.wind_toggled || ds.time_changed) entry = Entry::Wind;
+        else entry = Entry::Plot;
+    }
+
+    // Step 22.
+    write_rerun_batch(rs, ds);
+    con.out.flush();
+    return 0;
+}
+
+int dispmod_main(Console& con, std::ostream& err) {
+    try {
+        return run_dispmod(con);
+    } catch (const io::FileError& e) {
+        con.out.flush();
+        err << "dispmod: " << e.what() << '\n';
+        return io::kFileErrorStatus;
+    } catch (const plot::GraphicsModeError&) {
+        con.out.flush();
+        err << "ERROR: cannot set graphics mode\n";
+        return plot::kGraphicsErrorStatus;
+    }
+}
+
+}  // namespace run

@@ -1,0 +1,291 @@
+// The main program: footprint extents, mode folding, the run sequence's
+// records on standard output for whole runs in a scratch folder, the
+// re-entry loop, the decks that cannot be run, and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/records.h"
+#include "run/dispmod.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Row = std::array<double, 100>;
+
+TEST(FootprintExtent, Cases) {
+    struct Case {
+        const char* what;
+        std::int32_t mode, n;
+        std::vector<double> q, r;
+        double expected;
+    };
+    const Case cases[] = {
+        {"puff: r + |q|, the wide row near the axis wins", 1, 3, {100, 5, -300}, {10, 500, 20}, 505},
+        {"puff: negative centre line counts by its size", 1, 2, {-400, 100}, {50, 10}, 450},
+        {"plume: |q| only, widths ignored", 2, 3, {100, -700, 300}, {9999, 9999, 9999}, 700},
+        {"one row: that row alone", 1, 1, {30, 9999}, {5, 9999}, 35},
+        {"no rows: the first row still counts", 2, 0, {-12, 9999}, {0, 0}, 12},
+        {"other modes act as the puff", 7, 2, {1, 2}, {10, 10}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Row q{}, r{};
+        std::copy(c.q.begin(), c.q.end(), q.begin());
+        std::copy(c.r.begin(), c.r.end(), r.begin());
+        EXPECT_DOUBLE_EQ(run::footprint_extent(c.mode, c.n, q, r), c.expected);
+    }
+    // A row count beyond the arrays reads the 100 rows and no more.
+    Row q{}, r{};
+    q[99] = 42.0;
+    EXPECT_DOUBLE_EQ(run::footprint_extent(2, 250, q, r), 42.0);
+}
+
+TEST(FoldReleaseMode, DeckModes) {
+    struct Case {
+        std::int32_t deck, mode, cd_write;
+        run::CdGridStep step;
+    };
+    const Case cases[] = {
+        {1, 1, 0, run::CdGridStep::None},  {2, 2, 0, run::CdGridStep::None},
+        {3, 1, 0, run::CdGridStep::Read},  {4, 2, 0, run::CdGridStep::Read},
+        {5, 1, 1, run::CdGridStep::Write}, {6, 2, 1, run::CdGridStep::Write},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        run::RunState rs;
+        rs.release_mode = c.deck;
+        EXPECT_EQ(run::fold_release_mode(rs), c.step);
+        EXPECT_EQ(rs.release_mode, c.mode);
+        EXPECT_EQ(rs.cd_grid_write, c.cd_write);
+    }
+}
+
+TEST(CheckDeck, RefusesWhatCannotBeComputed) {
+    run::RunState rs;
+    rs.release_mode = 1;
+    rs.dose_options = {1, 0, 0, 0};
+    EXPECT_TRUE(run::check_deck(rs).message.empty());
+    rs.dose_options = {0, 0, 1, 0};
+    EXPECT_TRUE(run::check_deck(rs).message.empty());
+    rs.dose_options = {0, 0, 0, 0};
+    const run::DeckProblem p = run::check_deck(rs);
+    EXPECT_NE(p.message.find("RECORD 13"), std::string::npos);
+    EXPECT_LE(p.message.size(), 51u);  // fits the message line
+    EXPECT_NE(p.detail.find("record 13"), std::string::npos);
+    EXPECT_NE(p.detail.find("column 5"), std::string::npos);
+    for (std::int32_t mode : {0, 7, 9}) {
+        rs.release_mode = mode;
+        rs.dose_options = {1, 0, 0, 0};
+        EXPECT_NE(run::check_deck(rs).message.find("RECORD 3"), std::string::npos) << mode;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole runs in a scratch folder.
+
+std::string framed(const std::string& text) { return std::string(" \x13\xFF\x01") + text + "\x01\r\n"; }
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "dispmod_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    // Copies an example case into the scratch folder.
+    static void use_example(const std::string& name) {
+        for (const auto& e : fs::directory_iterator(fs::path(DM_TEST_DATA) / "examples" / name))
+            if (e.path().extension() != ".md") fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+    }
+    static std::vector<std::string> deck_lines() {
+        std::ifstream f("DISP.INP", std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(f, l);) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            lines.push_back(l);
+        }
+        return lines;
+    }
+    static void write_deck(const std::vector<std::string>& lines) {
+        std::ofstream f("DISP.INP", std::ios::binary);
+        for (const auto& l : lines) f << l << "\r\n";
+    }
+    static void set_column(std::vector<std::string>& lines, int record, int col, const std::string& text) {
+        std::string& l = lines[static_cast<std::size_t>(record - 1)];
+        if (l.size() < static_cast<std::size_t>(col - 1) + text.size()) l.resize(static_cast<std::size_t>(col - 1) + text.size(), ' ');
+        l.replace(static_cast<std::size_t>(col - 1), text.size(), text);
+    }
+
+    // Runs dispmod with `replies` on its console input.
+    int run(const std::string& replies = "") {
+        std::istringstream in(replies);
+        std::ostringstream out, err;
+        run::Console con{in, out};
+        testing::internal::CaptureStderr();
+        int status = -1;
+        try {
+            status = run::dispmod_main(con, err);
+        } catch (...) {
+            err_ = testing::internal::GetCapturedStderr();
+            throw;
+        }
+        err_ = testing::internal::GetCapturedStderr() + err.str();
+        out_ = out.str();
+        return status;
+    }
+
+    // The texts of the framed records on standard output, in order.
+    std::vector<std::string> records() const {
+        std::vector<std::string> recs;
+        const std::string head = " \x13\xFF\x01";
+        for (std::size_t p = out_.find(head); p != std::string::npos; p = out_.find(head, p + 1)) {
+            const std::size_t b = p + head.size();
+            const std::size_t e = out_.find("\x01\r\n", b);
+            if (e == std::string::npos) break;
+            recs.push_back(out_.substr(b, e - b));
+        }
+        return recs;
+    }
+    // The records sent in upper case by the main program ("MESSAGE,...").
+    std::vector<std::string> main_messages() const {
+        std::vector<std::string> m;
+        for (const auto& r : records())
+            if (r.rfind("MESSAGE,", 0) == 0) m.push_back(r);
+        return m;
+    }
+
+    fs::path old_, dir_;
+    std::string out_, err_;
+};
+
+const std::string kInit = framed("LIBRARY,SCREENS.LBR") + framed("MODE,          3") + framed("USE,HSDISP.AID") +
+                          framed("exit,ret=v");
+const std::string kDisp = "MESSAGE,PERFORMING DISPERSION CALCULATIONS";
+const std::string kAdjust = "MESSAGE,PERFORMING WIND ADJUSTMENT CALCULATIONS";
+const std::string kMeander = "MESSAGE,PERFORMING WIND MEANDER CALCULATIONS";
+const std::string kWriting = "MESSAGE,WRITING CALCULATED VALUES TO FILES";
+const std::string kReading = "MESSAGE,READING CALCULATED SOURCE VALUES FROM FILES";
+const std::string kClear = "MESSAGE, ";
+
+TEST_F(Run, PuffExampleRecordsByteForByte) {
+    use_example("chlorine-puff");
+    ASSERT_EQ(run(), 0) << err_;
+    // Everything up to the end of the plot pass, byte for byte; the
+    // dialogue's records follow.
+    const std::string pass = kInit + framed(kDisp) + framed(kAdjust) + framed(kWriting) + framed(kWriting) +
+                             framed(kClear);
+    ASSERT_GE(out_.size(), pass.size());
+    EXPECT_EQ(out_.substr(0, pass.size()), pass);
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{kDisp, kAdjust, kWriting, kWriting, kClear}));
+
+    EXPECT_EQ(slurp("RUN.OUT"), " DOS output file, erased by dispersion module of ZEPH\r\n");
+    EXPECT_TRUE(fs::exists("RERUN.BAT"));
+    EXPECT_FALSE(fs::exists("CD.OUT"));
+}
+
+TEST_F(Run, MeanderExampleAndRunOutRewrittenCaseBlind) {
+    use_example("chlorine-dose-meander");
+    { std::ofstream("run.out") << "old batch output\r\nmore\r\n"; }
+    ASSERT_EQ(run(), 0) << err_;
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{kDisp, kMeander, kWriting, kWriting, kClear}));
+    EXPECT_EQ(slurp("run.out"), " DOS output file, erased by dispersion module of ZEPH\r\n");
+    EXPECT_FALSE(fs::exists("RUN.OUT") && !fs::equivalent("RUN.OUT", "run.out"));
+}
+
+TEST_F(Run, ModeFoldingAndCdGrid) {
+    // Deck mode 5: the puff runs, then CD.OUT is written.
+    use_example("chlorine-puff");
+    auto lines = deck_lines();
+    set_column(lines, 3, 2, "5");
+    write_deck(lines);
+    ASSERT_EQ(run(), 0) << err_;
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{kDisp, kWriting, kAdjust, kWriting, kWriting, kClear}));
+    EXPECT_TRUE(fs::exists("CD.OUT"));
+
+    // Deck mode 4: CD.OUT is read first, then the plume path runs.
+    fs::remove("XXSAVEXX.OUT");
+    use_example("chlorine-dose-meander");
+    lines = deck_lines();
+    set_column(lines, 3, 2, "4");
+    write_deck(lines);
+    ASSERT_EQ(run(), 0) << err_;
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{kReading, kDisp, kMeander, kWriting, kWriting, kClear}));
+
+    // Deck mode 1: CD.OUT neither read nor written.
+    fs::remove("CD.OUT");
+    use_example("chlorine-puff");
+    ASSERT_EQ(run(), 0) << err_;
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{kDisp, kAdjust, kWriting, kWriting, kClear}));
+    EXPECT_FALSE(fs::exists("CD.OUT"));
+}
+
+TEST_F(Run, ModeThreeWithoutCdOutIsAFileError) {
+    use_example("chlorine-puff");
+    auto lines = deck_lines();
+    set_column(lines, 3, 2, "3");
+    write_deck(lines);
+    EXPECT_EQ(run(), io::kFileErrorStatus);
+    EXPECT_NE(err_.find("CD.OUT"), std::string::npos) << err_;
+}
+
+TEST_F(Run, UnreadableDeckEndsWithRerunBatchAndStatusOne) {
+    use_example("chlorine-puff");
+    auto lines = deck_lines();
+    lines.pop_back();
+    write_deck(lines);
+    EXPECT_EQ(run("\n"), run::kDeckFailureStatus);
+    EXPECT_EQ(out_, kInit);  // no model run, no messages, no dialogue
+    EXPECT_NE(err_.find("DISP.INP"), std::string::npos);
+    EXPECT_NE(err_.find("record 14"), std::string::npos);
+    EXPECT_TRUE(fs::exists("RERUN.BAT"));
+    EXPECT_NE(slurp("RERUN.BAT").find("ZEPH CLEAN"), std::string::npos);
+    EXPECT_FALSE(fs::exists("repeat.dat"));
+    EXPECT_FALSE(fs::exists("XXSAVEXX.OUT"));
+    EXPECT_FALSE(fs::exists("TSTDSPLT.DAT"));
+    EXPECT_EQ(slurp("RUN.OUT"), " DOS output file, erased by dispersion module of ZEPH\r\n");
+}
+
+TEST_F(Run, NoContouredProfileIsRefusedWithAMessage) {
+    use_example("chlorine-puff");
+    auto lines = deck_lines();
+    lines[12] = "    0    0    0    0";
+    write_deck(lines);
+    EXPECT_EQ(run(), run::kDeckFailureStatus);
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{"MESSAGE,DISP.INP RECORD 13: NO CONTOUR PROFILE SELECTED"}));
+    EXPECT_NE(err_.find("DISP.INP record 13"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("column 5"), std::string::npos) << err_;
+    EXPECT_TRUE(fs::exists("RERUN.BAT"));
+    EXPECT_FALSE(fs::exists("repeat.dat"));
+    EXPECT_FALSE(fs::exists("XXSAVEXX.OUT"));
+    EXPECT_FALSE(fs::exists("TSTDSPLT.DAT"));
+}
+
+TEST_F(Run, MissingDeckIsTheFileErrorStop) {
+    EXPECT_EQ(run(), io::kFileErrorStatus);
+    EXPECT_NE(err_.find("DISP.INP"), std::string::npos) << err_;
+    EXPECT_EQ(out_, kInit);
+}
+
+}  // namespace
