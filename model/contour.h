@@ -15,14 +15,24 @@ double XCROSS(const double* x, const double* c, int n, double level);
 double GAUSSX(double x1, double x2, double c1, double c2, double level);
 
 // Fills `table` (distance, half-width, time, count) at `level` from the grid.
-void contour_extraction(const std::array<std::int32_t, 4>& options, const TrackGrid& grid,
+// The dose options o1..o4 choose the contoured profile, tested in the order
+// o3 (dose, radius-scaled), o4, o1 (concentration, radius-scaled), o2; o4 is
+// taken as o3 and o2 as o1 (the grid has no columns 41..48 for an o4 profile,
+// and columns 17..32 of o2 would mix concentrations and doses).
+// Returns false when no option is 1: then no profile is selected, the count
+// is set to N and the table is left unfilled, so the caller must not present
+// the table as a footprint.
+bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackGrid& grid,
                         double level, FootprintTable& table);
 
 // Hazard summary of a table; mode_flag 1 puff, 2 plume.
 void hazard_summary(std::int32_t mode_flag, const FootprintTable& table, HazardSummary& summary);
 
-// The contour run: chooses the table and the level, extracts, summarises.
-void contour_run(const run::RunState& rs, const TrackGrid& grid, std::int32_t release_mode,
+// The contour run: chooses the table (plume for release_mode 2, else puff)
+// and the level (the grid's level of concern, or dose_level for a dose
+// contour, or new_limit when above 0.0), extracts, summarises. Returns the
+// result of contour_extraction (false: no dose option selected a profile).
+bool contour_run(const run::RunState& rs, const TrackGrid& grid, std::int32_t release_mode,
                  double new_limit, FootprintTable& puff, FootprintTable& plume, HazardSummary& summary);
 
 }  // namespace model

@@ -1,0 +1,132 @@
+// Dose accumulation: time weights, dense top-hat contributions, passive
+// profile interpolation, the two scale passes and the skipped cases.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+#include "model/dose.h"
+#include "model/grid.h"
+
+namespace {
+
+constexpr std::array<double, 16> kOffsets = {0.1,  0.3,  0.6,   1.0,   1.5,   2.0,   2.5,    5.0,
+                                             10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
+
+// Grid with header for n rows and transition row i0, the rest zero.
+model::TrackGrid make_grid(int n, int i0) {
+    model::TrackGrid g;
+    g.n = n;
+    g.at(1, 1) = -1.0;
+    g.at(1, 2) = n;
+    g.at(1, 3) = i0;
+    g.at(1, 4) = 1.0;
+    for (int k = 0; k < 16; ++k) {
+        g.at(1, 9 + k) = kOffsets[static_cast<std::size_t>(k)];
+        g.at(1, 25 + k) = kOffsets[static_cast<std::size_t>(k)];
+    }
+    return g;
+}
+
+void set_row(model::TrackGrid& g, int i, double t, double x, double c, double radius, double height) {
+    g.at(i, 1) = t;
+    g.at(i, 2) = x;
+    g.at(i, 4) = c;
+    g.at(i, 5) = radius;
+    g.at(i, 6) = height;
+}
+
+// Three dense rows (N = 4, all rows dense). Weights: W2 = 5, W3 = 15, W4 = 20 s.
+model::TrackGrid dense_grid() {
+    model::TrackGrid g = make_grid(4, 4);
+    set_row(g, 2, 0.0, 0.0, 1000.0, 150.0, 7.0);
+    set_row(g, 3, 10.0, 100.0, 500.0, 120.0, 4.0);
+    set_row(g, 4, 30.0, 200.0, 200.0, 250.0, 2.0);
+    return g;
+}
+
+TEST(Dose, DenseReceptorsCountEveryRowWhoseRadiusReachesThem) {
+    model::TrackGrid g = dense_grid();
+    model::accumulate_dose({1, 0, 1, 0}, g);
+    // Receptor x=0: rows 2 (r=0), 3 (r=100 <= 120), 4 (r=200 <= 250):
+    // 1000*5 + 500*15 + 200*20.
+    EXPECT_DOUBLE_EQ(g.at(2, 7), 16500.0);
+    EXPECT_DOUBLE_EQ(g.at(3, 7), 16500.0);
+    // Receptor x=200: row 2 is 200 m away, its radius 150 does not reach.
+    EXPECT_DOUBLE_EQ(g.at(4, 7), 11500.0);
+    // Offset 0.1 x radius of row 4 (25 m) at x=0: all three rows reach it.
+    EXPECT_DOUBLE_EQ(g.at(2, 25), 16500.0);
+    // Offset 1.0 (250 m): at x=200 only row 4 reaches, exactly at its radius.
+    EXPECT_DOUBLE_EQ(g.at(4, 28), 4000.0);
+    EXPECT_DOUBLE_EQ(g.at(2, 28), 0.0);
+}
+
+TEST(Dose, BothOptionPairsAddTheHeightPassToTheRadiusPass) {
+    model::TrackGrid radius = dense_grid(), height = dense_grid(), both = dense_grid();
+    model::accumulate_dose({1, 0, 1, 0}, radius);
+    model::accumulate_dose({0, 1, 0, 1}, height);
+    model::accumulate_dose({1, 1, 1, 1}, both);
+    // Height pass at x=200 on the centreline: only row 4 (r = 0).
+    EXPECT_DOUBLE_EQ(height.at(4, 7), 4000.0);
+    EXPECT_NE(radius.at(2, 7), height.at(2, 7));
+    for (int m = 2; m <= 4; ++m) {
+        EXPECT_DOUBLE_EQ(both.at(m, 7), radius.at(m, 7) + height.at(m, 7)) << "row " << m;
+        for (int j = 25; j <= 40; ++j)
+            EXPECT_DOUBLE_EQ(both.at(m, j), radius.at(m, j) + height.at(m, j)) << "row " << m << " col " << j;
+    }
+}
+
+// Passive rows 3..5 behind a dense row 2 of radius 10 m, so the profile
+// distances are 10 x offset: 1, 3, 6, 10, 15, 20, 25, 50, 100, ... 50000 m.
+// Only row 3 carries concentration; W3 = (300 - 0) / 2 = 150 s.
+TEST(Dose, PassiveRowsInterpolateTheirCrosswindProfile) {
+    model::TrackGrid g = make_grid(5, 2);
+    set_row(g, 2, 0.0, 0.0, 0.0, 10.0, 2.0);
+    set_row(g, 3, 100.0, 1000.0, 100.0, 0.0, 0.0);
+    set_row(g, 4, 300.0, 1004.0, 0.0, 0.0, 0.0);
+    set_row(g, 5, 600.0, 100000.0, 0.0, 0.0, 0.0);
+    const double profile[16] = {90, 80, 70, 60, 50, 40, 30, 20, 10, 5, 4, 3, 2, 1, 0.5, 0.25};
+    for (int k = 0; k < 16; ++k) g.at(3, 9 + k) = profile[k];
+
+    model::accumulate_dose({1, 0, 1, 0}, g);
+    // Own row, r = 0: the peak.
+    EXPECT_DOUBLE_EQ(g.at(3, 7), 150.0 * 100.0);
+    // r = 1 m, the first profile distance: linear from the centre, 90.
+    EXPECT_DOUBLE_EQ(g.at(3, 25), 150.0 * 90.0);
+    // r = 50 m (offset 5.0) is interpolated from 25 m to its node value 20.
+    EXPECT_DOUBLE_EQ(g.at(3, 32), 150.0 * 20.0);
+    // r = 100 m (offset 10.0) lies above the 5.0 offset: nothing, not 10.
+    EXPECT_DOUBLE_EQ(g.at(3, 33), 0.0);
+    // r = 50000 m, the largest offset: interpolated down to 0.25.
+    EXPECT_DOUBLE_EQ(g.at(3, 40), 150.0 * 0.25);
+    // r = 4 m between 3 m (80) and 6 m (70): 80 - 10/3.
+    EXPECT_NEAR(g.at(4, 7), 150.0 * (80.0 - 10.0 / 3.0), 1e-9);
+    // 99000 m from row 3, beyond the largest offset: no contribution.
+    EXPECT_DOUBLE_EQ(g.at(5, 7), 0.0);
+}
+
+TEST(Dose, SkippedForFewRowsOrNoOptionPair) {
+    struct Case {
+        int n;
+        std::array<std::int32_t, 4> options;
+    };
+    const Case cases[] = {
+        {3, {1, 1, 1, 1}},  // too few rows for the weights
+        {4, {1, 0, 0, 1}},  // neither pair complete
+        {4, {0, 0, 1, 0}},
+        {4, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n=" << c.n);
+        model::TrackGrid g = dense_grid();
+        g.at(1, 2) = c.n;
+        g.at(1, 3) = c.n;
+        model::accumulate_dose(c.options, g);
+        for (int m = 2; m <= 4; ++m) {
+            EXPECT_EQ(g.at(m, 7), 0.0);
+            for (int j = 25; j <= 40; ++j) EXPECT_EQ(g.at(m, j), 0.0);
+        }
+    }
+}
+
+}  // namespace
