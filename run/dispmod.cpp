@@ -205,7 +205,12 @@ int run_dispmod(Console& con) {
 
         // Step 16.
         const std::int32_t plume_flag = is_puff ? 0 : 1;
-        const plot::PlotExtras extras{rs.chem_name, summary.max_hazard_distance, fp.truncation_flag, &con.in};
+        plot::PlotExtras extras;
+        extras.chem_name = rs.chem_name;
+        extras.max_hazard_distance = summary.max_hazard_distance;
+        extras.truncation_flag = fp.truncation_flag;
+        extras.keyboard = &con.in;   // the Enter wait reads the console's next line
+        extras.console = &con.out;   // and its prompt goes to the console
         plot::dsplt(rs.chem_code, plume_flag, src.amount, plot_level, rs.contour_kind, rs.wind_speed,
                     is_puff ? fp.centre_x : fp.left_x, extent_x, is_puff ? fp.centre_y : fp.left_y, extent_y,
                     is_puff ? fp.centre_x : fp.right_x, is_puff ? fp.centre_y : fp.right_y, fp.half_width,

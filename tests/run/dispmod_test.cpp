@@ -13,6 +13,7 @@
 
 #include "io/records.h"
 #include "run/dispmod.h"
+#include "run/plotfile.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +169,20 @@ protected:
         }
         return recs;
     }
+    // The bytes of the framed record lines on standard output, in order (the
+    // plot's unframed Enter prompt left out).
+    std::string framed_bytes() const {
+        std::string bytes;
+        std::size_t b = 0;
+        while (b < out_.size()) {
+            std::size_t e = out_.find('\n', b);
+            e = e == std::string::npos ? out_.size() : e + 1;
+            const std::string line = out_.substr(b, e - b);
+            if (line.rfind(" \x13\xFF\x01", 0) == 0) bytes += line;
+            b = e;
+        }
+        return bytes;
+    }
     // The records sent in upper case by the main program ("MESSAGE,...").
     std::vector<std::string> main_messages() const {
         std::vector<std::string> m;
@@ -196,8 +211,9 @@ TEST_F(Run, PuffExampleRecordsByteForByte) {
     // dialogue's records follow.
     const std::string pass = kInit + framed(kDisp) + framed(kAdjust) + framed(kWriting) + framed(kWriting) +
                              framed(kClear);
-    ASSERT_GE(out_.size(), pass.size());
-    EXPECT_EQ(out_.substr(0, pass.size()), pass);
+    const std::string bytes = framed_bytes();
+    ASSERT_GE(bytes.size(), pass.size());
+    EXPECT_EQ(bytes.substr(0, pass.size()), pass);
     EXPECT_EQ(main_messages(), (std::vector<std::string>{kDisp, kAdjust, kWriting, kWriting, kClear}));
 
     EXPECT_EQ(slurp("RUN.OUT"), " DOS output file, erased by dispersion module of ZEPH\r\n");
@@ -280,6 +296,84 @@ TEST_F(Run, NoContouredProfileIsRefusedWithAMessage) {
     EXPECT_FALSE(fs::exists("repeat.dat"));
     EXPECT_FALSE(fs::exists("XXSAVEXX.OUT"));
     EXPECT_FALSE(fs::exists("TSTDSPLT.DAT"));
+}
+
+// Number of report blocks in the results report.
+int report_blocks() {
+    const auto p = io::find_case_file("XXSAVEXX.OUT");
+    if (!p) return 0;
+    const std::string text = slurp(*p);
+    int n = 0;
+    for (std::size_t k = text.find("DISPERSION CALCULATION RESULTS"); k != std::string::npos;
+         k = text.find("DISPERSION CALCULATION RESULTS", k + 1))
+        ++n;
+    return n;
+}
+
+// Replies, one line per question: the Enter after each plot, then the
+// dialogue's answers.
+TEST_F(Run, ReEntryPoints) {
+    use_example("chlorine-puff");
+    struct Case {
+        const char* what;
+        const char* replies;
+        std::vector<std::string> second_pass;  // main-program messages after the first pass
+        int blocks;
+    };
+    const Case cases[] = {
+        // Main menu 1, options menu 4: re-plot only, no new report block.
+        {"re-plot", "\n1\n4\n\n4\n", {kWriting, kClear}, 1},
+        // Options menu 3: wind meander switched on, back to the wind step.
+        {"wind toggled", "\n1\n3\n4\n\n4\n", {kMeander, kWriting, kWriting, kClear}, 2},
+        // Options menu 2: wind-change time, 90 minutes.
+        {"time changed", "\n1\n2\nRET\n90\n4\n\n4\n", {kAdjust, kWriting, kWriting, kClear}, 2},
+        // Options menu 1: new contour limit 20 ppm, back to the contour run;
+        // then a re-plot, which keeps the new limit.
+        {"limit changed", "\n1\n1\nRET\n20\n4\n\n1\n4\n\n4\n",
+         {kAdjust, kWriting, kWriting, kClear, kWriting, kClear}, 2},
+    };
+    std::vector<run::PlotData> plots;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(io::find_case_file("XXSAVEXX.OUT").value_or("XXSAVEXX.OUT"));
+        ASSERT_EQ(run(c.replies), 0) << err_;
+        std::vector<std::string> expected = {kDisp, kAdjust, kWriting, kWriting, kClear};
+        expected.insert(expected.end(), c.second_pass.begin(), c.second_pass.end());
+        EXPECT_EQ(main_messages(), expected);
+        EXPECT_EQ(report_blocks(), c.blocks);
+        plots.push_back(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")));
+    }
+    EXPECT_DOUBLE_EQ(plots[0].plot_level, 10.0);
+    // After the limit change the plot file shows the new limit, and the
+    // contour was recomputed: the 20 ppm footprint is shorter than the 10 ppm one.
+    EXPECT_DOUBLE_EQ(plots[3].plot_level, 20.0);
+    EXPECT_LT(plots[3].max_hazard_distance, plots[0].max_hazard_distance);
+    EXPECT_LT(plots[3].extent_x, plots[0].extent_x);
+    // The wind meander lays the puff on a curved path: off the x axis.
+    EXPECT_NE(plots[1].fp.centre_y[static_cast<std::size_t>(plots[1].n - 1)], 0.0);
+}
+
+TEST_F(Run, ZeroLevelOfConcernPlotsTheChemicalsDefault) {
+    use_example("chlorine-puff");
+    auto lines = deck_lines();
+    set_column(lines, 9, 2, "      0.0");
+    write_deck(lines);
+    // Enter after the plot, main menu 1, options menu 1: the limit window
+    // shows the level in force as its minimum; then the input ends.
+    ASSERT_EQ(run("\n1\n1\n"), 0) << err_;
+    const double chlorine_default = 3.0;  // ppm, ERPG-2 of the chlorine property file
+    EXPECT_DOUBLE_EQ(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, chlorine_default);
+    const auto recs = records();
+    EXPECT_NE(std::find(recs.begin(), recs.end(), "display,clim,=" + io::free_real(chlorine_default)), recs.end());
+}
+
+TEST_F(Run, GraphicsModeFailureStatus) {
+    use_example("chlorine-puff");
+    ::setenv("DISPMOD_NO_GRAPHICS", "1", 1);
+    const int status = run();
+    ::unsetenv("DISPMOD_NO_GRAPHICS");
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(err_.find("ERROR: cannot set graphics mode"), std::string::npos) << err_;
 }
 
 TEST_F(Run, MissingDeckIsTheFileErrorStop) {
