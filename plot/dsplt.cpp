@@ -1,7 +1,343 @@
-// STUB: placeholder until the renderer is built.
+// The hazard plot renderer: a map of the area around the source with the
+// footprint, range rings, axes, compass letters and a scale bar on the left,
+// and a panel of labels on the right.
 #include "plot/dsplt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <istream>
+#include <numeric>
+#include <ostream>
+#include <vector>
+
+#include "io/records.h"
+#include "plot/graphics.h"
+#include "plot/labels.h"
+
 namespace plot {
-void dsplt(const std::string&, std::int32_t, double, double, std::int32_t, double, const Row&, double,
-           const Row&, double, const Row&, const Row&, const Row&, const Row&, std::int32_t,
-           const PlotExtras&) {}
+
+namespace {
+
+// Colours of the standard palette the plot uses.
+constexpr int kBlue = 1;
+constexpr int kGreen = 2;
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+
+// Label panel: first column and the width of its texts.
+constexpr int kPanelCol = 55;
+constexpr int kPanelWidth = 26;
+// The unit suffixes "/s" and "-s" go directly after "kg" and "ppm".
+constexpr int kUnitSuffixCol = 79;
+
+// Map geometry defaults (no aspect.dat): map share of the width and the
+// physical plot width in metres.
+constexpr double kDefaultFraction = 0.7;
+constexpr double kDefaultWidthM = 0.19;
+constexpr double kMaxFraction = 0.66;     // larger shares are cut to this ...
+constexpr double kHeightSum = 1.64;       // ... and the height share becomes 1.64 - f
+constexpr double kMaxWidthFraction = 0.68;
+constexpr double kInchesPerMetre = 39.37;
+
+// Further inner points tried when a plume fill does not stay inside its
+// outline (at most this many rows, widest first).
+constexpr int kMaxFillTries = 10;
+
+// A value at the precision of the plot data file (6 significant digits), so
+// that a plot drawn again from TSTDSPLT.DAT matches the first pixel for pixel.
+double file_precision(double v) { return std::strtod(io::free_real(v).c_str(), nullptr); }
+
+Row file_precision(const Row& r) {
+    Row out;
+    for (std::size_t i = 0; i < r.size(); ++i) out[i] = file_precision(r[i]);
+    return out;
+}
+
+// Integer part of a pixel product, kept within int range.
+int trunc_px(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::trunc(std::clamp(v, -1.0e6, 1.0e6)));
+}
+
+void text(Graphics& g, int row, int col, const std::string& s) {
+    set_text_position(g, row, col);
+    out_text(g, s);
+}
+
+// The first record of PROGNAME.INC, its first 26 characters.
+std::string program_line() {
+    const auto path = io::find_data_file("PROGNAME.INC");
+    io::TextIn f;
+    io::open_in(f, path ? *path : std::filesystem::path("PROGNAME.INC"), "PROGNAME.INC");
+    return io::pad(io::require_line(f), kPanelWidth);
+}
+
+struct Aspect {
+    bool found = false;
+    double fraction = 0.0;  // share of the screen width for the map
+    double width_m = 0.0;   // physical screen width, m
+};
+
+// aspect.dat in the current folder (optional): two free-format records.
+Aspect read_aspect() {
+    Aspect a;
+    const auto path = io::find_case_file("aspect.dat");
+    if (!path) return a;
+    io::TextIn f;
+    try {
+        io::open_in(f, *path, "aspect.dat");
+    } catch (const io::FileError&) {
+        return a;  // unreadable at open: the defaults
+    }
+    io::start_free_record(f);
+    a.fraction = io::next_real(f);
+    io::start_free_record(f);
+    a.width_m = io::next_real(f);
+    a.found = true;
+    return a;
+}
+
+// Ring spacing: R / 5 to one significant digit.
+double ring_spacing(double r) {
+    const double g = r / 5.0;
+    if (!(g > 0.0) || !std::isfinite(g)) return 0.0;
+    // floor (not truncation towards zero) keeps the digit for spacings below 1 m;
+    // both agree from 1 m up.
+    const double e = std::floor(std::log10(g));
+    const double p = std::pow(10.0, e);
+    return std::trunc(g / p + 0.5) * p;
+}
+
+// True when the pixels on the viewport's border differ between the screens.
+bool border_changed(const Graphics& g, const std::vector<std::uint8_t>& before) {
+    const auto idx = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x); };
+    for (int x = g.vx1; x <= g.vx2; ++x)
+        if (g.pixels[idx(x, g.vy1)] != before[idx(x, g.vy1)] || g.pixels[idx(x, g.vy2)] != before[idx(x, g.vy2)])
+            return true;
+    for (int y = g.vy1; y <= g.vy2; ++y)
+        if (g.pixels[idx(g.vx1, y)] != before[idx(g.vx1, y)] || g.pixels[idx(g.vx2, y)] != before[idx(g.vx2, y)])
+            return true;
+    return false;
+}
+
+// Fills the plume outline from the inner point (px, py). The outline lies
+// within two thirds of the half range, so a fill that reaches the edge of the
+// map has started outside the outline (a curved footprint): it is undone and
+// the midpoints between the edges of the widest rows are tried instead.
+void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x1, const Row& y1,
+                  const Row& x2, const Row& y2, int n) {
+    std::vector<std::pair<double, double>> points{{px, py}};
+    std::vector<int> rows(static_cast<std::size_t>(n));
+    std::iota(rows.begin(), rows.end(), 0);
+    const auto width = [&](int i) { return std::hypot(x1[i] - x2[i], y1[i] - y2[i]); };
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return width(a) > width(b); });
+    for (int k = 0; k < std::min(n, kMaxFillTries); ++k) {
+        const int i = rows[static_cast<std::size_t>(k)];
+        points.emplace_back(0.5 * (x1[i] + x2[i]), 0.5 * (y1[i] + y2[i]));
+    }
+    const std::vector<std::uint8_t> before = g.pixels;
+    for (const auto& [x, y] : points) {
+        if (flood_fill(g, x, y, kYellow) == 0) continue;
+        if (border_changed(g, before)) {
+            g.pixels = before;
+            continue;
+        }
+        L.filled = true;
+        L.fill_x = x;
+        L.fill_y = y;
+        return;
+    }
+}
+
+}  // namespace
+
+PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32_t plume_flag, double amount_in,
+                       double level_in, std::int32_t contour_kind, double wind_in, const Row& x1_in,
+                       double extent_x_in, const Row& y1_in, double extent_y_in, const Row& x2_in,
+                       const Row& y2_in, const Row& half_width_in, const Row& row_time_in, std::int32_t n_in,
+                       const PlotExtras& extras) {
+    PlotLayout L;
+    const double amount = file_precision(amount_in), level = file_precision(level_in);
+    const double wind = file_precision(wind_in), max_dist = file_precision(extras.max_hazard_distance);
+    const double extent_x = file_precision(extent_x_in), extent_y = file_precision(extent_y_in);
+    const Row x1 = file_precision(x1_in), y1 = file_precision(y1_in);
+    const Row x2 = file_precision(x2_in), y2 = file_precision(y2_in);
+    const Row hw = file_precision(half_width_in), rt = file_precision(row_time_in);
+    // Rows 1..n of the arrays (index i - 1); a count outside 1..100 is held to it.
+    const int n = std::clamp<int>(n_in, 0, model::kPoints);
+
+    // 1. Set-up.
+    L.program_line = program_line();
+    if (!select_graphics_mode(g)) throw GraphicsModeError();
+    int nx = 0, ny = 0;
+    screen_size(g, nx, ny);
+    clear_screen(g);
+
+    // 2. Map geometry.
+    double f = kDefaultFraction, wm = kDefaultWidthM;
+    if (const Aspect a = read_aspect(); a.found) {
+        f = a.fraction;
+        wm = std::min(a.fraction, kMaxWidthFraction) * a.width_m;
+    }
+    const double wi = wm * kInchesPerMetre;
+    double h = 1.0;
+    if (f > kMaxFraction) {
+        h = kHeightSum - f;
+        f = kMaxFraction;
+    }
+    L.map_fraction = f;
+    L.height_fraction = h;
+    L.plot_width_m = wm;
+    L.plot_width_in = wi;
+
+    // 3. Fonts and the map viewport.
+    register_fonts(g, "*.fon");
+    set_font(g, "t'modern'  h10w8b");
+    set_color(g, kGreen);
+    const int map_x2 = trunc_px(nx * f), map_y2 = trunc_px(ny * h);
+    set_viewport(g, 0, 0, map_x2, map_y2);
+    L.map_x2 = g.vx2;
+    L.map_y2 = g.vy2;
+
+    // 4. Half range and scale.
+    const double R = 1.5 * std::max(std::fabs(extent_x), std::fabs(extent_y));
+    const double S = R / (wi / 2.0);
+    L.half_range = R;
+    L.map_scale = S;
+    set_window(g, -R, -R, R, R);
+
+    // 5. Footprint.
+    set_color(g, kYellow);
+    const auto duration = [&](const std::string& label) {
+        L.last_duration = label;
+        // Padded to the panel width so a shorter label covers a longer one.
+        text(g, 15, kPanelCol, io::pad(label, kPanelWidth));
+    };
+    if (plume_flag == 0) {
+        const auto circle = [&](int i) {
+            move_to(g, x1[i], y1[i]);
+            const double w = hw[i];
+            ellipse(g, x1[i] - w, y1[i] - w, x1[i] + w, y1[i] + w);
+        };
+        for (int i = 0; i + 1 < n; ++i) {
+            circle(i);
+            duration(puff_duration_label(rt[i]));
+        }
+        if (n >= 1) {
+            circle(n - 1);
+            duration(last_puff_duration_label(rt[n - 1]));
+        }
+    } else if (plume_flag == 1 && n >= 1) {
+        move_to(g, 0.0, 0.0);
+        line_to(g, x1[0], y1[0]);
+        move_to(g, 0.0, 0.0);
+        line_to(g, x2[0], y2[0]);
+        duration(plume_duration_label(rt[0]));
+        for (int i = 0; i + 1 < n; ++i) {
+            move_to(g, x1[i], y1[i]);
+            line_to(g, x1[i + 1], y1[i + 1]);
+            move_to(g, x2[i], y2[i]);
+            line_to(g, x2[i + 1], y2[i + 1]);
+            duration(plume_duration_label(rt[i + 1]));
+        }
+        move_to(g, x1[n - 1], y1[n - 1]);
+        line_to(g, x2[n - 1], y2[n - 1]);
+        double px = x1[n - 1] / 2.0, py = y1[n - 1] / 2.0;
+        if (extras.truncation_flag == 1.0 && n >= 2) {
+            px = (x1[n - 2] + x2[n - 2]) / 3.0;
+            py = (y1[n - 2] + y2[n - 2]) / 3.0;
+        }
+        fill_outline(g, L, px, py, x1, y1, x2, y2, n);
+    }
+
+    // 6. Range rings.
+    set_color(g, kBlue);
+    const double spacing = ring_spacing(R);
+    L.ring_spacing = spacing;
+    set_text_color(g, kBlue);
+    text(g, 26, kPanelCol, ring_spacing_label(spacing));
+    for (int k = 1; k <= 10; ++k) {
+        const double r = k * spacing;
+        ellipse(g, -r, -r, r, r);
+    }
+    text(g, 27, kPanelCol, map_scale_label(S));
+
+    // 7. Axes.
+    set_color(g, kGreen);
+    move_to(g, R, 0.0);
+    line_to(g, -R, 0.0);
+    move_to(g, 0.0, R);
+    line_to(g, 0.0, -R);
+
+    // 8. Compass letters.
+    move_to(g, -0.1, R);
+    out_gtext(g, "N");
+    move_to(g, -0.1, -0.95 * R);
+    out_gtext(g, "S");
+    move_to(g, 0.95 * R, 0.0);
+    out_gtext(g, "E");
+    move_to(g, -R, 0.0);
+    out_gtext(g, "W");
+
+    // 9. Scale bar.
+    const double b = R - R / 40.0;
+    rectangle(g, true, -b, -b - R / 52.8, -b + R / 3.3, -b + R / 52.8);
+    move_to(g, -b, -b + R / 12.0);
+    out_gtext(g, scale_bar_label(S));
+
+    // 10. Label panel.
+    set_text_color(g, kYellow);
+    text(g, 1, kPanelCol, L.program_line);
+    text(g, 2, kPanelCol, kModelLine);
+    set_text_color(g, kGreen);
+    text(g, 4, kPanelCol, plume_flag == 0 ? kTitlePuff : kTitlePlume);
+    text(g, 6, kPanelCol, kChemicalHeading);
+    set_text_color(g, kLightRed);
+    text(g, 7, kPanelCol, io::pad(extras.chem_name, 20));
+    set_text_color(g, kGreen);
+    text(g, 9, kPanelCol, source_mass_label(amount));
+    if (plume_flag == 1) text(g, 9, kUnitSuffixCol, kRateUnit);
+    text(g, 11, kPanelCol, contour_label(level));
+    if (contour_kind == 1) {
+        text(g, 11, kPanelCol, kDoseWord);
+        text(g, 11, kUnitSuffixCol, kDoseUnit);
+    }
+    text(g, 13, kPanelCol, wind_label(wind));
+    if (!L.last_duration.empty()) text(g, 15, kPanelCol, io::pad(L.last_duration, kPanelWidth));
+    double widest = n >= 1 ? hw[0] : 0.0;
+    for (int i = 1; i < n; ++i) widest = std::max(widest, hw[i]);
+    text(g, 17, kPanelCol, hazard_width_label(2.0 * widest));
+    set_text_color(g, kLightRed);
+    text(g, 20, kPanelCol, hazard_distance_label(max_dist));
+
+    // 11. Panel frame.
+    set_viewport(g, trunc_px(nx * f), 0, nx, ny);
+    set_window(g, 0.0, 0.0, 1.0, 1.0);
+    set_color(g, kGreen);
+    rectangle(g, false, 0.0, 0.0, 1.0, 1.0);
+
+    // 12. The prompt.
+    set_text_color(g, kYellow);
+    text(g, 29, kPanelCol, kEnterPrompt);
+    return L;
+}
+
+void dsplt(const std::string& chem_code, std::int32_t plume_flag, double amount, double plot_level,
+           std::int32_t contour_kind, double wind_speed, const Row& x1, double extent_x, const Row& y1,
+           double extent_y, const Row& x2, const Row& y2, const Row& half_width, const Row& row_time,
+           std::int32_t n, const PlotExtras& extras) {
+    Graphics g;
+    render_plot(g, chem_code, plume_flag, amount, plot_level, contour_kind, wind_speed, x1, extent_x, y1,
+                extent_y, x2, y2, half_width, row_time, n, extras);
+    save_png(g, io::case_output_path(kPictureName));
+    if (extras.console != nullptr) *extras.console << kEnterPrompt << std::endl;
+    if (extras.keyboard != nullptr) {
+        std::string line;
+        std::getline(*extras.keyboard, line);
+    }
+    clear_screen(g);
+    restore_text_mode(g);
+}
+
 }  // namespace plot

@@ -11,6 +11,8 @@
 
 namespace plot {
 
+struct Graphics;
+
 using Row = std::array<double, model::kPoints>;
 
 // Thrown when no graphics mode can be set; each program prints its own text
@@ -21,13 +23,44 @@ struct GraphicsModeError : std::runtime_error {
 };
 inline constexpr int kGraphicsErrorStatus = 3;
 
+// Name of the picture of the screen, written in the current folder.
+inline constexpr const char* kPictureName = "TSTDSPLT.PNG";
+
 // Values the renderer reads besides its fifteen arguments.
 struct PlotExtras {
     std::string chem_name;             // display name, first 20 characters printed
     double max_hazard_distance = 0.0;  // m
     double truncation_flag = 0.0;      // 1.0 when the wind adjustment cut rows
     std::istream* keyboard = nullptr;  // where the Enter wait reads one line
+    // Where the Enter prompt is also written as a plain console line (the
+    // screen itself is the saved picture); nothing when null.
+    std::ostream* console = nullptr;
 };
+
+// What the renderer worked out, for the caller to inspect.
+struct PlotLayout {
+    double map_fraction = 0.0;     // f: share of the screen width given to the map
+    double height_fraction = 0.0;  // h: share of the screen height given to the map
+    double plot_width_m = 0.0;     // Wm
+    double plot_width_in = 0.0;    // Wi
+    double half_range = 0.0;       // R, m
+    double map_scale = 0.0;        // S, m per inch
+    double ring_spacing = 0.0;     // g, m
+    int map_x2 = 0, map_y2 = 0;    // lower right pixel of the map viewport
+    std::string program_line;      // first 26 characters of PROGNAME.INC
+    std::string last_duration;     // the last duration label drawn
+    bool filled = false;           // a plume outline was filled
+    double fill_x = 0.0, fill_y = 0.0;  // the inner point the fill started from, m
+};
+
+// Draws the whole plot into `g` (selecting its graphics mode) and leaves it
+// as the screen stands while the renderer waits for Enter, the prompt
+// included. Throws GraphicsModeError, io::FileError (PROGNAME.INC missing,
+// aspect.dat unreadable, font missing).
+PlotLayout render_plot(Graphics& g, const std::string& chem_code, std::int32_t plume_flag, double amount,
+                       double plot_level, std::int32_t contour_kind, double wind_speed, const Row& x1,
+                       double extent_x, const Row& y1, double extent_y, const Row& x2, const Row& y2,
+                       const Row& half_width, const Row& row_time, std::int32_t n, const PlotExtras& extras);
 
 // Draws the plot, saves the screen as TSTDSPLT.PNG in the current folder,
 // waits for one line from the keyboard (going on at once when it has ended)

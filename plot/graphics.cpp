@@ -1,0 +1,668 @@
+// Software graphics adapter. See graphics.h.
+#include "plot/graphics.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "io/records.h"
+
+namespace plot {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+namespace {
+
+constexpr const char* kFontName = "DejaVuSansMono.ttf";
+
+// One rendered glyph: a 1-bit bitmap unpacked to one byte per pixel.
+struct Glyph {
+    bool loaded = false;
+    int left = 0;     // pixels from the pen to the bitmap's left column
+    int top = 0;      // pixels from the baseline up to the bitmap's top row
+    int advance = 0;  // pen advance, pixels
+    int width = 0, rows = 0;
+    std::vector<std::uint8_t> bits;  // rows * width, 1 = ink
+};
+
+// A face at one pixel size with its glyph cache (bytes read as Latin-1).
+struct SizedFace {
+    FT_Face face = nullptr;
+    fs::path path;
+    int x_ppem = 0, y_ppem = 0;
+    int ascender = 0;   // pixels above the baseline
+    int descender = 0;  // pixels below the baseline (positive)
+    int advance = 0;    // widest advance, pixels
+    std::array<Glyph, 256> glyphs{};
+};
+
+struct RegisteredFont {
+    fs::path path;
+    std::string family;  // lower case
+    bool own = false;    // the adapter's own font
+};
+
+}  // namespace
+
+struct FontEngine {
+    FT_Library lib = nullptr;
+    fs::path own_font;
+    SizedFace cell;   // text at character cells
+    SizedFace gfont;  // graphic text
+    bool gfont_selected = false;
+    std::vector<RegisteredFont> registered;
+};
+
+namespace {
+
+void close_face(SizedFace& s) {
+    if (s.face != nullptr) FT_Done_Face(s.face);
+    s.face = nullptr;
+    s.path.clear();
+    for (Glyph& gl : s.glyphs) gl = Glyph{};
+}
+
+// Opens `path` into `s` (keeping an already open face of the same file).
+void open_face(FontEngine& fe, SizedFace& s, const fs::path& path) {
+    if (s.face != nullptr && s.path == path) return;
+    close_face(s);
+    if (FT_New_Face(fe.lib, path.c_str(), 0, &s.face) != 0) {
+        s.face = nullptr;
+        io::file_error(path.string(), "font file cannot be read");
+    }
+    s.path = path;
+}
+
+void set_size(SizedFace& s, int x_ppem, int y_ppem) {
+    x_ppem = std::max(x_ppem, 1);
+    y_ppem = std::max(y_ppem, 1);
+    if (FT_Set_Pixel_Sizes(s.face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(y_ppem)) != 0)
+        io::file_error(s.path.string(), "font cannot be scaled");
+    s.x_ppem = x_ppem;
+    s.y_ppem = y_ppem;
+    const FT_Size_Metrics& m = s.face->size->metrics;
+    s.ascender = static_cast<int>((m.ascender + 63) >> 6);
+    s.descender = static_cast<int>((-m.descender + 63) >> 6);
+    s.advance = static_cast<int>((m.max_advance + 32) >> 6);
+    for (Glyph& gl : s.glyphs) gl = Glyph{};
+}
+
+// Renders (once) the glyph of byte `c` without anti-aliasing.
+const Glyph& glyph(SizedFace& s, unsigned char c) {
+    Glyph& gl = s.glyphs[c];
+    if (gl.loaded) return gl;
+    gl.loaded = true;
+    const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+    if (FT_Load_Char(s.face, c, flags) != 0) {
+        gl.advance = s.advance;
+        return gl;
+    }
+    const FT_GlyphSlot slot = s.face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
+    const FT_Bitmap& bm = slot->bitmap;
+    gl.left = slot->bitmap_left;
+    gl.top = slot->bitmap_top;
+    gl.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    gl.width = static_cast<int>(bm.width);
+    gl.rows = static_cast<int>(bm.rows);
+    gl.bits.assign(static_cast<std::size_t>(gl.width) * static_cast<std::size_t>(gl.rows), 0);
+    const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+    for (int r = 0; r < gl.rows; ++r) {
+        // A negative pitch stores the rows bottom-up.
+        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(bm.pitch < 0 ? gl.rows - 1 - r : r) * pitch;
+        for (int x = 0; x < gl.width; ++x) {
+            bool ink;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) ink = (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+            else ink = row[x] >= 128;  // a grey bitmap is thresholded, never blended
+            gl.bits[static_cast<std::size_t>(r * gl.width + x)] = ink ? 1 : 0;
+        }
+    }
+    return gl;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Case-blind wildcard match with '*' and '?'.
+bool wildcard_match(std::string_view pat, std::string_view name) {
+    std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    auto eq = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    while (n < name.size()) {
+        if (p < pat.size() && (pat[p] == '?' || eq(pat[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pat.size() && pat[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+FontEngine& engine(Graphics& g) {
+    if (!g.fonts) {
+        g.fonts.reset(new FontEngine);
+        if (FT_Init_FreeType(&g.fonts->lib) != 0) {
+            g.fonts->lib = nullptr;
+            throw std::runtime_error("FreeType cannot be initialised");
+        }
+    }
+    return *g.fonts;
+}
+
+}  // namespace
+
+void FontEngineDeleter::operator()(FontEngine* f) const {
+    if (f == nullptr) return;
+    close_face(f->cell);
+    close_face(f->gfont);
+    if (f->lib != nullptr) FT_Done_FreeType(f->lib);
+    delete f;
+}
+
+fs::path find_font_file() {
+    std::error_code ec;
+    if (const char* env = std::getenv("DISPMOD_FONT"); env != nullptr && *env != '\0') {
+        if (fs::is_regular_file(env, ec)) return fs::path(env);
+        io::file_error(env, "font file is missing (named by DISPMOD_FONT)");
+    }
+    const fs::path candidates[] = {
+        io::data_dir() / "fonts" / kFontName,
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSansMono.ttf",
+        "/usr/share/fonts/TTF/DejaVuSansMono.ttf",
+        "/usr/share/fonts/dejavu-sans-mono-fonts/DejaVuSansMono.ttf",
+        "/usr/local/share/fonts/DejaVuSansMono.ttf",
+    };
+    for (const fs::path& p : candidates)
+        if (fs::is_regular_file(p, ec)) return p;
+    // Last resort: look through the system font folders, a bounded number of entries.
+    constexpr int kMaxEntries = 50000;
+    for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+        int seen = 0;
+        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != fs::recursive_directory_iterator() && seen < kMaxEntries; it.increment(ec), ++seen) {
+            if (lower(it->path().filename().string()) == lower(kFontName) && it->is_regular_file(ec))
+                return it->path();
+        }
+        ec.clear();
+    }
+    io::file_error(kFontName, "font file is missing (install fonts-dejavu-core or set DISPMOD_FONT)");
+}
+
+// ---------------------------------------------------------------------------
+// Mode and screen
+
+bool select_graphics_mode(Graphics& g) {
+    if (const char* env = std::getenv("DISPMOD_NO_GRAPHICS"); env != nullptr && std::strcmp(env, "1") == 0)
+        return false;
+    VideoMode best = kModes[0];
+    for (const VideoMode& m : kModes)
+        if (m.width * m.height > best.width * best.height) best = m;
+
+    FontEngine& fe = engine(g);
+    if (fe.own_font.empty()) fe.own_font = find_font_file();
+
+    g.graphics_mode = true;
+    g.nx = best.width;
+    g.ny = best.height;
+    g.pixels.assign(static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny), 0);
+    g.cell_w = g.nx / kTextCols;
+    g.cell_h = g.ny / kTextRows;
+    g.cell_chars.assign(kTextCols * kTextRows, ' ');
+    g.cell_colors.assign(kTextCols * kTextRows, 0);
+    g.vx1 = 0;
+    g.vy1 = 0;
+    g.vx2 = g.nx - 1;
+    g.vy2 = g.ny - 1;
+    g.window_set = false;
+    g.color = 15;
+    g.text_color = 15;
+    g.pos_x = g.pos_y = 0.0;
+    g.text_row = g.text_col = 1;
+
+    // The cell font: the largest size whose advance and line height fit a cell.
+    open_face(fe, fe.cell, fe.own_font);
+    for (int p = g.cell_h; p >= 4; --p) {
+        set_size(fe.cell, p, p);
+        if (fe.cell.advance <= g.cell_w && fe.cell.ascender + fe.cell.descender <= g.cell_h) break;
+    }
+    return true;
+}
+
+void restore_text_mode(Graphics& g) {
+    g.graphics_mode = false;
+    g.pixels.clear();
+    g.pixels.shrink_to_fit();
+    g.nx = g.ny = 0;
+    g.vx1 = g.vy1 = 0;
+    g.vx2 = g.vy2 = -1;
+}
+
+void screen_size(const Graphics& g, int& nx, int& ny) {
+    nx = g.nx;
+    ny = g.ny;
+}
+
+void clear_screen(Graphics& g) {
+    std::fill(g.pixels.begin(), g.pixels.end(), std::uint8_t{0});
+    std::fill(g.cell_chars.begin(), g.cell_chars.end(), ' ');
+    std::fill(g.cell_colors.begin(), g.cell_colors.end(), std::uint8_t{0});
+    g.text_row = g.text_col = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Coordinates
+
+void set_viewport(Graphics& g, int x1, int y1, int x2, int y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    g.vx1 = std::clamp(x1, 0, std::max(g.nx - 1, 0));
+    g.vy1 = std::clamp(y1, 0, std::max(g.ny - 1, 0));
+    g.vx2 = std::clamp(x2, 0, std::max(g.nx - 1, 0));
+    g.vy2 = std::clamp(y2, 0, std::max(g.ny - 1, 0));
+    g.window_set = false;
+    g.pos_x = g.vx1;
+    g.pos_y = g.vy1;
+}
+
+void set_window(Graphics& g, double x1, double y1, double x2, double y2) {
+    g.window_set = true;
+    g.wx1 = x1;
+    g.wy1 = y1;
+    g.wx2 = x2;
+    g.wy2 = y2;
+}
+
+void world_to_pixel(const Graphics& g, double wx, double wy, double& px, double& py) {
+    if (!g.window_set) {  // viewport pixels, y down
+        px = g.vx1 + wx;
+        py = g.vy1 + wy;
+        return;
+    }
+    const double dx = g.wx2 - g.wx1, dy = g.wy2 - g.wy1;
+    px = dx != 0.0 ? g.vx1 + (wx - g.wx1) * (g.vx2 - g.vx1) / dx : 0.5 * (g.vx1 + g.vx2);
+    py = dy != 0.0 ? g.vy2 - (wy - g.wy1) * (g.vy2 - g.vy1) / dy : 0.5 * (g.vy1 + g.vy2);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+// Nearest pixel; values far off the screen (or not finite) land far off it.
+long round_px(double v) {
+    if (!std::isfinite(v)) return -(1L << 30);
+    v = std::clamp(v, -1.0e9, 1.0e9);
+    return static_cast<long>(std::floor(v + 0.5));
+}
+
+inline bool in_viewport(const Graphics& g, long x, long y) {
+    return x >= g.vx1 && x <= g.vx2 && y >= g.vy1 && y <= g.vy2;
+}
+
+inline void plot_px(Graphics& g, long x, long y, int color) {
+    if (in_viewport(g, x, y))
+        g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x)] =
+            static_cast<std::uint8_t>(color);
+}
+
+// Bresenham line between pixels, both ends included, clipped per pixel.
+void line_px(Graphics& g, long x0, long y0, long x1, long y1, int color) {
+    const long dx = std::labs(x1 - x0), dy = -std::labs(y1 - y0);
+    const long sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    long err = dx + dy;
+    for (;;) {
+        plot_px(g, x0, y0, color);
+        if (x0 == x1 && y0 == y1) break;
+        const long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+// Line between pixel points (unrounded), clipped to the viewport first
+// (Liang-Barsky) so that far-away end points cost nothing.
+void line_clipped(Graphics& g, double x0, double y0, double x1, double y1, int color) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    const double xmin = g.vx1 - 0.5, xmax = g.vx2 + 0.5, ymin = g.vy1 - 0.5, ymax = g.vy2 + 0.5;
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return;
+    }
+    // Clipped ends keep the rounding of the unclipped ends where they were inside.
+    const double cx0 = t0 > 0.0 ? x0 + t0 * dx : x0, cy0 = t0 > 0.0 ? y0 + t0 * dy : y0;
+    const double cx1 = t1 < 1.0 ? x0 + t1 * dx : x1, cy1 = t1 < 1.0 ? y0 + t1 * dy : y1;
+    line_px(g, round_px(cx0), round_px(cy0), round_px(cx1), round_px(cy1), color);
+}
+
+}  // namespace
+
+void set_color(Graphics& g, int color) { g.color = color & 15; }
+void set_text_color(Graphics& g, int color) { g.text_color = color & 15; }
+
+void move_to(Graphics& g, double wx, double wy) { world_to_pixel(g, wx, wy, g.pos_x, g.pos_y); }
+
+void line_to(Graphics& g, double wx, double wy) {
+    double px, py;
+    world_to_pixel(g, wx, wy, px, py);
+    line_clipped(g, g.pos_x, g.pos_y, px, py, g.color);
+    g.pos_x = px;
+    g.pos_y = py;
+}
+
+void ellipse(Graphics& g, double x1, double y1, double x2, double y2) {
+    double ax, ay, bx, by;
+    world_to_pixel(g, x1, y1, ax, ay);
+    world_to_pixel(g, x2, y2, bx, by);
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+    // The box in whole pixels.
+    double left = static_cast<double>(round_px(std::min(ax, bx))), right = static_cast<double>(round_px(std::max(ax, bx)));
+    double top = static_cast<double>(round_px(std::min(ay, by))), bottom = static_cast<double>(round_px(std::max(ay, by)));
+    const double cx = 0.5 * (left + right), cy = 0.5 * (top + bottom);
+    const double a = 0.5 * (right - left), b = 0.5 * (bottom - top);
+    if (a < 0.5 || b < 0.5) {  // a flat box: the ellipse is a line
+        line_clipped(g, left, top, right, bottom, g.color);
+        return;
+    }
+    // Sampling the border once per column and once per row gives a closed,
+    // 8-connected curve; only columns and rows inside the viewport are visited.
+    const long xs = static_cast<long>(std::max(static_cast<double>(g.vx1), left));
+    const long xe = static_cast<long>(std::min(static_cast<double>(g.vx2), right));
+    for (long x = xs; x <= xe; ++x) {
+        const double t = (static_cast<double>(x) - cx) / a;
+        const double d = b * std::sqrt(std::max(0.0, 1.0 - t * t));
+        plot_px(g, x, round_px(cy - d), g.color);
+        plot_px(g, x, round_px(cy + d), g.color);
+    }
+    const long ys = static_cast<long>(std::max(static_cast<double>(g.vy1), top));
+    const long ye = static_cast<long>(std::min(static_cast<double>(g.vy2), bottom));
+    for (long y = ys; y <= ye; ++y) {
+        const double t = (static_cast<double>(y) - cy) / b;
+        const double d = a * std::sqrt(std::max(0.0, 1.0 - t * t));
+        plot_px(g, round_px(cx - d), y, g.color);
+        plot_px(g, round_px(cx + d), y, g.color);
+    }
+}
+
+void rectangle(Graphics& g, bool filled, double x1, double y1, double x2, double y2) {
+    double ax, ay, bx, by;
+    world_to_pixel(g, x1, y1, ax, ay);
+    world_to_pixel(g, x2, y2, bx, by);
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+    const long l = round_px(std::min(ax, bx)), r = round_px(std::max(ax, bx));
+    const long t = round_px(std::min(ay, by)), b = round_px(std::max(ay, by));
+    if (filled) {
+        const long xs = std::max<long>(l, g.vx1), xe = std::min<long>(r, g.vx2);
+        const long ys = std::max<long>(t, g.vy1), ye = std::min<long>(b, g.vy2);
+        for (long y = ys; y <= ye; ++y)
+            for (long x = xs; x <= xe; ++x) plot_px(g, x, y, g.color);
+        return;
+    }
+    line_clipped(g, l, t, r, t, g.color);
+    line_clipped(g, r, t, r, b, g.color);
+    line_clipped(g, r, b, l, b, g.color);
+    line_clipped(g, l, b, l, t, g.color);
+}
+
+long flood_fill(Graphics& g, double wx, double wy, int boundary) {
+    double fx, fy;
+    world_to_pixel(g, wx, wy, fx, fy);
+    const long sx = round_px(fx), sy = round_px(fy);
+    if (!in_viewport(g, sx, sy)) return 0;
+    const auto at = [&](long x, long y) -> std::uint8_t& {
+        return g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x)];
+    };
+    const std::uint8_t edge = static_cast<std::uint8_t>(boundary & 15);
+    if (at(sx, sy) == edge) return 0;
+
+    // Scanline fill with an explicit stack of seeds; a visited map makes it
+    // end also when the fill colour differs from the boundary colour.
+    const long vw = g.vx2 - g.vx1 + 1, vh = g.vy2 - g.vy1 + 1;
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(vw * vh), 0);
+    const auto visited = [&](long x, long y) -> std::uint8_t& {
+        return seen[static_cast<std::size_t>((y - g.vy1) * vw + (x - g.vx1))];
+    };
+    const auto open = [&](long x, long y) { return !visited(x, y) && at(x, y) != edge; };
+    const std::uint8_t fill = static_cast<std::uint8_t>(g.color);
+    long count = 0;
+    std::vector<std::pair<long, long>> stack;
+    stack.emplace_back(sx, sy);
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        if (!open(x, y)) continue;
+        long l = x, r = x;
+        while (l > g.vx1 && open(l - 1, y)) --l;
+        while (r < g.vx2 && open(r + 1, y)) ++r;
+        for (long i = l; i <= r; ++i) {
+            visited(i, y) = 1;
+            at(i, y) = fill;
+        }
+        count += r - l + 1;
+        for (long ny : {y - 1, y + 1}) {
+            if (ny < g.vy1 || ny > g.vy2) continue;
+            bool in_run = false;
+            for (long i = l; i <= r; ++i) {
+                const bool o = open(i, ny);
+                if (o && !in_run) stack.emplace_back(i, ny);
+                in_run = o;
+            }
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Text at character cells
+
+void set_text_position(Graphics& g, int row, int col) {
+    g.text_row = row;
+    g.text_col = col;
+}
+
+void out_text(Graphics& g, std::string_view text) {
+    if (!g.graphics_mode || !g.fonts) return;
+    SizedFace& face = g.fonts->cell;
+    const int row = g.text_row;
+    for (char ch : text) {
+        const int col = g.text_col++;
+        if (row < 1 || row > kTextRows || col < 1 || col > kTextCols) continue;
+        const int x0 = (col - 1) * g.cell_w, y0 = (row - 1) * g.cell_h;
+        for (int y = y0; y < y0 + g.cell_h; ++y)
+            std::fill_n(g.pixels.begin() + static_cast<std::ptrdiff_t>(y) * g.nx + x0, g.cell_w, std::uint8_t{0});
+        const std::size_t cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
+        g.cell_chars[cell] = ch;
+        g.cell_colors[cell] = static_cast<std::uint8_t>(g.text_color);
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= ' ') continue;
+        const Glyph& gl = glyph(face, c);
+        const int pen = x0 + (g.cell_w - face.advance) / 2;
+        const int baseline = y0 + (g.cell_h - face.ascender - face.descender) / 2 + face.ascender;
+        for (int r = 0; r < gl.rows; ++r) {
+            const int y = baseline - gl.top + r;
+            if (y < y0 || y >= y0 + g.cell_h) continue;
+            for (int x = 0; x < gl.width; ++x) {
+                const int px = pen + gl.left + x;
+                if (px < x0 || px >= x0 + g.cell_w || !gl.bits[static_cast<std::size_t>(r * gl.width + x)]) continue;
+                g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(px)] =
+                    static_cast<std::uint8_t>(g.text_color);
+            }
+        }
+    }
+}
+
+std::string text_at(const Graphics& g, int row, int col, int len) {
+    std::string out;
+    for (int c = col; c < col + len; ++c) {
+        if (row < 1 || row > kTextRows || c < 1 || c > kTextCols || g.cell_chars.empty()) out += ' ';
+        else out += g.cell_chars[static_cast<std::size_t>((row - 1) * kTextCols + (c - 1))];
+    }
+    return out;
+}
+
+int text_color_at(const Graphics& g, int row, int col) {
+    if (row < 1 || row > kTextRows || col < 1 || col > kTextCols || g.cell_colors.empty()) return -1;
+    return g.cell_colors[static_cast<std::size_t>((row - 1) * kTextCols + (col - 1))];
+}
+
+// ---------------------------------------------------------------------------
+// Graphic text
+
+int register_fonts(Graphics& g, std::string_view pattern) {
+    FontEngine& fe = engine(g);
+    if (fe.own_font.empty()) fe.own_font = find_font_file();
+    fe.registered.clear();
+    std::error_code ec;
+    std::vector<fs::path> matches;
+    for (fs::directory_iterator it(".", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && wildcard_match(pattern, it->path().filename().string()))
+            matches.push_back(it->path().filename());
+    std::sort(matches.begin(), matches.end());
+    for (const fs::path& p : matches) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(fe.lib, p.c_str(), 0, &face) != 0) continue;
+        // Only fonts that can be drawn at any size stand in for the vector fonts.
+        if (FT_IS_SCALABLE(face)) fe.registered.push_back({p, lower(face->family_name ? face->family_name : ""), false});
+        FT_Done_Face(face);
+    }
+    fe.registered.push_back({fe.own_font, "", true});
+    {
+        FT_Face face = nullptr;
+        if (FT_New_Face(fe.lib, fe.own_font.c_str(), 0, &face) == 0) {
+            fe.registered.back().family = lower(face->family_name ? face->family_name : "");
+            FT_Done_Face(face);
+        }
+    }
+    return static_cast<int>(fe.registered.size());
+}
+
+int set_font(Graphics& g, std::string_view options) {
+    FontEngine& fe = engine(g);
+    if (fe.registered.empty()) return -1;
+    std::string typeface;
+    int h = 0, w = 0, number = 0;
+    bool best_fit = false;
+    for (std::size_t i = 0; i < options.size();) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(options[i])));
+        if (c == 't' && i + 1 < options.size() && options[i + 1] == '\'') {
+            const std::size_t end = options.find('\'', i + 2);
+            const std::size_t stop = end == std::string_view::npos ? options.size() : end;
+            typeface = lower(options.substr(i + 2, stop - (i + 2)));
+            i = stop + 1;
+        } else if (c == 'h' || c == 'w' || c == 'n') {
+            std::size_t j = i + 1;
+            int v = 0;
+            while (j < options.size() && std::isdigit(static_cast<unsigned char>(options[j])) && v < 10000)
+                v = v * 10 + (options[j++] - '0');
+            (c == 'h' ? h : c == 'w' ? w : number) = v;
+            i = j;
+        } else {
+            if (c == 'b') best_fit = true;
+            ++i;  // blanks and the options the adapter has no use for (f, p, v, r)
+        }
+    }
+    int pick = -1;
+    if (number >= 1 && number <= static_cast<int>(fe.registered.size())) pick = number - 1;
+    for (std::size_t i = 0; pick < 0 && !typeface.empty() && i < fe.registered.size(); ++i)
+        if (fe.registered[i].family.find(typeface) != std::string::npos) pick = static_cast<int>(i);
+    if (pick < 0 && (best_fit || typeface.empty()))
+        for (std::size_t i = 0; pick < 0 && i < fe.registered.size(); ++i)
+            if (fe.registered[i].own) pick = static_cast<int>(i);
+    if (pick < 0) return -1;
+
+    SizedFace& s = fe.gfont;
+    open_face(fe, s, fe.registered[static_cast<std::size_t>(pick)].path);
+    // Height: ascender to descender; width: the advance of a character.
+    const double units = s.face->units_per_EM > 0 ? s.face->units_per_EM : 2048.0;
+    const double line = std::max<double>(s.face->ascender - s.face->descender, 1.0);
+    const double adv = std::max<double>(s.face->max_advance_width, 1.0);
+    const double h_px = (h > 0 ? h : 16) * static_cast<double>(g.ny) / kFontBaseHeight;
+    const int y_ppem = static_cast<int>(std::lround(h_px * units / line));
+    const int x_ppem = w > 0 ? static_cast<int>(std::lround(w * static_cast<double>(g.nx) / kFontBaseWidth * units / adv))
+                             : y_ppem;
+    set_size(s, x_ppem, y_ppem);
+    fe.gfont_selected = true;
+    return pick;
+}
+
+void out_gtext(Graphics& g, std::string_view text) {
+    if (!g.graphics_mode || !g.fonts || !g.fonts->gfont_selected) return;
+    SizedFace& s = g.fonts->gfont;
+    long pen = round_px(g.pos_x);
+    const long baseline = round_px(g.pos_y) + s.ascender;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const Glyph& gl = glyph(s, c < ' ' ? ' ' : c);
+        for (int r = 0; r < gl.rows; ++r)
+            for (int x = 0; x < gl.width; ++x)
+                if (gl.bits[static_cast<std::size_t>(r * gl.width + x)])
+                    plot_px(g, pen + gl.left + x, baseline - gl.top + r, g.color);
+        pen += gl.advance;
+    }
+    g.pos_x = static_cast<double>(pen);
+}
+
+// ---------------------------------------------------------------------------
+// Picture
+
+void save_png(const Graphics& g, const fs::path& path) {
+    if (g.nx <= 0 || g.ny <= 0) io::file_error(path.string(), "no graphics screen to save");
+    std::array<std::uint8_t, 3 * kPalette.size()> colormap{};
+    for (std::size_t i = 0; i < kPalette.size(); ++i)
+        for (std::size_t k = 0; k < 3; ++k) colormap[3 * i + k] = kPalette[i][k];
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(g.nx);
+    image.height = static_cast<png_uint_32>(g.ny);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
+    const int ok = png_image_write_to_file(&image, path.c_str(), 0, g.pixels.data(), g.nx, colormap.data());
+    if (!ok) {
+        const std::string why = image.message[0] != '\0' ? image.message : "write failed";
+        png_image_free(&image);
+        io::file_error(path.string(), "picture cannot be written: " + why);
+    }
+}
+
+}  // namespace plot

@@ -1,0 +1,38 @@
+// Label texts of the hazard plot. See labels.h.
+#include "plot/labels.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "io/records.h"
+
+namespace plot {
+
+std::string puff_duration_label(double t) {
+    // I7 of the truncated time; a time that cannot be an integer of that size
+    // shows as the field's asterisks.
+    const double v = std::trunc(t);
+    const std::int64_t i = std::isfinite(v) && std::fabs(v) < 1.0e15 ? static_cast<std::int64_t>(v)
+                                                                     : std::int64_t{1000000000000000};
+    return "Disper duration " + io::fmt_I(i, 7) + "  s";
+}
+
+std::string last_puff_duration_label(double t) { return "Disper duration " + io::fmt_F(t, 7, 0) + " s"; }
+std::string plume_duration_label(double t) { return "Disper duration " + io::fmt_F(t, 7, 1) + "  s"; }
+std::string ring_spacing_label(double g) { return "Grid radii = " + io::fmt_F(g, 8, 2) + " m"; }
+std::string map_scale_label(double s) { return "    1 inch = " + io::fmt_F(s, 8, 2) + " m"; }
+std::string scale_bar_label(double s) { return io::fmt_F(s, 8, 2) + " m"; }
+
+std::string source_mass_label(double amount) {
+    // REAL comparison; values beyond single precision's range are compared as they are.
+    const bool exponent = std::fabs(amount) < 1.0e30 ? static_cast<float>(amount) > kMassFixedLimit
+                                                     : amount > 0.0;
+    return "Source mass " + (exponent ? io::fmt_E(amount, 9, 4) : io::fmt_F(amount, 9, 2)) + " kg  ";
+}
+
+std::string contour_label(double level) { return "Conc contour" + io::fmt_F(level, 8, 1) + " ppm"; }
+std::string wind_label(double ws) { return "Wind speed (10 m) " + io::fmt_F(ws, 4, 1) + " m/s"; }
+std::string hazard_width_label(double w) { return "Max hazard width" + io::fmt_F(w, 7, 0) + " m "; }
+std::string hazard_distance_label(double d) { return "MAX HAZARD DIST " + io::fmt_F(d, 7, 0) + " m"; }
+
+}  // namespace plot

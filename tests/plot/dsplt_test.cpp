@@ -1,0 +1,429 @@
+// Hazard plot renderer: geometry, range rings, footprint and fill, label
+// panel, the picture and the Enter wait, and the failure paths.
+#include "plot/dsplt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "io/records.h"
+#include "plot/graphics.h"
+#include "plot/labels.h"
+#include "plot_test_util.h"
+
+namespace {
+
+using namespace plot;
+using plot_test::color_near;
+using plot_test::pixel;
+
+// One call's arguments.
+struct Case {
+    std::int32_t flag = 1;
+    double amount = 12.5;
+    double level = 25.0;
+    std::int32_t kind = 0;
+    double wind = 3.5;
+    Row x1{}, y1{}, x2{}, y2{}, hw{}, rt{};
+    double ex = 0.0, ey = 0.0;
+    std::int32_t n = 0;
+    PlotExtras extras{"NITROGEN TETROXIDE AND MORE TEXT   ", 1950.0, 0.0, nullptr, nullptr};
+};
+
+// A straight plume along +x, 2000 m long, with edges at +-w(x).
+Case straight_plume() {
+    Case c;
+    c.n = 20;
+    for (int i = 0; i < c.n; ++i) {
+        const double x = 100.0 * (i + 1);
+        const double w = 200.0 * std::sin(M_PI * x / 2000.0) + 10.0;
+        c.x1[i] = x, c.y1[i] = w, c.x2[i] = x, c.y2[i] = -w;
+        c.hw[i] = w, c.rt[i] = 20.0 * (i + 1);
+    }
+    c.ex = 2000.0;
+    c.ey = 500.0;  // R = 3000 m
+    return c;
+}
+
+// A puff path along +x: circles of growing radius.
+Case puff_path() {
+    Case c;
+    c.flag = 0;
+    c.amount = 5000.0;
+    c.n = 10;
+    for (int i = 0; i < c.n; ++i) {
+        c.x1[i] = 150.0 * (i + 1), c.y1[i] = 0.0, c.hw[i] = 20.0 + 10.0 * i, c.rt[i] = 30.0 * (i + 1);
+    }
+    c.x2 = c.x1, c.y2 = c.y1;
+    c.ex = 2000.0;
+    c.ey = 500.0;
+    return c;
+}
+
+PlotLayout render(Graphics& g, const Case& c) {
+    return render_plot(g, "NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2,
+                       c.hw, c.rt, c.n, c.extras);
+}
+
+// Screen pixel of a world point of the map.
+struct MapPx {
+    long x, y;
+};
+MapPx map_px(const PlotLayout& L, double wx, double wy) {
+    const double R = L.half_range;
+    return {std::lround((wx + R) * L.map_x2 / (2 * R)), std::lround(L.map_y2 - (wy + R) * L.map_y2 / (2 * R))};
+}
+
+struct DspltTest : ::testing::Test {
+    plot_test::EnvSetting no_graphics{"DISPMOD_NO_GRAPHICS", nullptr};
+    plot_test::ScratchDir dir;  // aspect.dat and the picture live in the current folder
+};
+
+TEST_F(DspltTest, RangeRingsEverySixHundredMetresForExtentsOf2000And500) {
+    Graphics g;
+    const PlotLayout L = render(g, straight_plume());
+    EXPECT_DOUBLE_EQ(L.half_range, 3000.0);
+    EXPECT_DOUBLE_EQ(L.ring_spacing, 600.0);
+    EXPECT_EQ(text_at(g, 26, 55, 23), "Grid radii =   600.00 m");
+    // Rings 600 .. 4200 m reach into the map (its corners lie 4243 m out);
+    // 4800 .. 6000 m lie wholly outside the window and are clipped away.
+    for (int k = 1; k <= 10; ++k) {
+        for (double r : {k * 600.0, k * 600.0 + 300.0}) {
+            const bool ring = std::fmod(r, 600.0) == 0.0;
+            int seen = 0, hit = 0;
+            for (int a = 0; a < 3600; ++a) {  // tenths of a degree
+                if (a % 900 < 40 || a % 900 > 860) continue;  // the axes cover the ring there
+                const double t = (a + 0.5) * M_PI / 1800.0;
+                const MapPx p = map_px(L, r * std::cos(t), r * std::sin(t));
+                if (p.x < 2 || p.y < 2 || p.x > L.map_x2 - 2 || p.y > L.map_y2 - 2) continue;
+                ++seen;
+                hit += color_near(g, p.x, p.y, 1, 1);
+            }
+            SCOPED_TRACE(testing::Message() << "radius " << r);
+            if (ring && k <= 7) {
+                ASSERT_GT(seen, 0);
+                EXPECT_GE(hit, seen * 9 / 10);  // a few samples fall under the footprint's letters
+            } else if (ring) {
+                EXPECT_EQ(seen, 0);
+            } else {
+                EXPECT_EQ(hit, 0);  // nothing blue between the rings
+            }
+        }
+    }
+    // Nothing of the map is drawn past its viewport (the panel starts right of it).
+    for (long y = 0; y < 960; ++y)
+        for (long x = L.map_x2 + 1; x < 1280; ++x)
+            if (pixel(g, x, y) == 1) {
+                ASSERT_TRUE(y / g.cell_h == 25 || y / g.cell_h == 26) << x << "," << y;
+            }
+}
+
+TEST_F(DspltTest, RingSpacingKeepsOneSignificantDigit) {
+    struct Row_ {
+        double extent;
+        double spacing;
+    };
+    // R = 1.5 x extent; spacing = R / 5 to one digit.
+    const Row_ rows[] = {
+        {2000.0, 600.0},   // 600
+        {1000.0, 300.0},   // 300
+        {1500.0, 500.0},   // 450 rounds up
+        {3100.0, 900.0},   // 930
+        {3200.0, 1000.0},  // 960 rounds to 10 x 100
+        {10.0, 3.0},
+        {2.0, 0.6},        // below 1 m the digit is kept too
+        {0.0, 0.0},        // no extent: no spacing
+    };
+    for (const Row_& r : rows) {
+        SCOPED_TRACE(testing::Message() << "extent " << r.extent);
+        Case c = puff_path();
+        c.n = 1;
+        c.ex = r.extent;
+        c.ey = 0.0;
+        Graphics g;
+        EXPECT_NEAR(render(g, c).ring_spacing, r.spacing, 1e-9 * std::max(1.0, r.spacing));
+    }
+}
+
+TEST_F(DspltTest, PlumeOutlineIsFilledFromItsInnerPointAndNothingOutside) {
+    Graphics g;
+    const Case c = straight_plume();
+    const PlotLayout L = render(g, c);
+    ASSERT_TRUE(L.filled);
+    EXPECT_NEAR(L.fill_x, c.x1[19] / 2.0, 1e-9);
+    EXPECT_NEAR(L.fill_y, c.y1[19] / 2.0, 1e-9);
+    const MapPx inner = map_px(L, 1000.0, 5.0);
+    EXPECT_EQ(pixel(g, inner.x, inner.y), 14);
+    for (auto [wx, wy] : {std::pair{1500.0, 100.0}, std::pair{700.0, -150.0}}) {
+        const MapPx p = map_px(L, wx, wy);
+        EXPECT_EQ(pixel(g, p.x, p.y), 14) << wx << "," << wy;
+    }
+    for (auto [wx, wy] : {std::pair{-1000.0, 0.0}, std::pair{1000.0, 400.0}, std::pair{1000.0, -400.0},
+                          std::pair{2500.0, 100.0}, std::pair{-2900.0, 2900.0}}) {
+        const MapPx p = map_px(L, wx, wy);
+        EXPECT_NE(pixel(g, p.x, p.y), 14) << wx << "," << wy;
+    }
+}
+
+TEST_F(DspltTest, TruncatedFootprintFillsFromTheRowBeforeTheLast) {
+    Graphics g;
+    Case c = straight_plume();
+    c.extras.truncation_flag = 1.0;
+    const PlotLayout L = render(g, c);
+    ASSERT_TRUE(L.filled);
+    EXPECT_NEAR(L.fill_x, (c.x1[18] + c.x2[18]) / 3.0, 1e-9);
+    EXPECT_NEAR(L.fill_y, (c.y1[18] + c.y2[18]) / 3.0, 1e-9);
+    const MapPx p = map_px(L, L.fill_x, 60.0);  // beside the x axis, which is drawn over the fill
+    EXPECT_EQ(pixel(g, p.x, p.y), 14);
+}
+
+TEST_F(DspltTest, CurvedPlumeWhoseInnerPointLiesOutsideDoesNotFloodTheMap) {
+    // A crescent: the midpoint of the chord to the last left-edge point lies
+    // outside the outline, where a fill would run over the whole map.
+    Case c;
+    c.n = 40;
+    for (int i = 0; i < c.n; ++i) {
+        const double d = 50.0 * (i + 1), w = 120.0 * std::sin(M_PI * (i + 1) / c.n) + 5.0;
+        const double th = 0.6 + 0.0008 * d;
+        const double cx = d * std::cos(th), cy = d * std::sin(th);
+        c.x1[i] = cx - w * std::sin(th), c.y1[i] = cy + w * std::cos(th);
+        c.x2[i] = cx + w * std::sin(th), c.y2[i] = cy - w * std::cos(th);
+        c.hw[i] = w, c.rt[i] = 10.0 * (i + 1);
+        c.ex = std::max({c.ex, std::fabs(c.x1[i]), std::fabs(c.x2[i])});
+        c.ey = std::max({c.ey, std::fabs(c.y1[i]), std::fabs(c.y2[i])});
+    }
+    Graphics g;
+    const PlotLayout L = render(g, c);
+    const MapPx design_point = map_px(L, c.x1[39] / 2.0, c.y1[39] / 2.0);
+    EXPECT_NE(pixel(g, design_point.x, design_point.y), 14);
+    ASSERT_TRUE(L.filled);
+    // The middle of the widest row is yellow (a ring may cross the point itself).
+    const MapPx widest = map_px(L, 0.5 * (c.x1[19] + c.x2[19]), 0.5 * (c.y1[19] + c.y2[19]));
+    int near = 0;
+    for (long dy = -3; dy <= 3; ++dy)
+        for (long dx = -3; dx <= 3; ++dx) near += pixel(g, widest.x + dx, widest.y + dy) == 14;
+    EXPECT_GE(near, 30);
+    long yellow = 0;
+    for (long y = 0; y <= L.map_y2; ++y)
+        for (long x = 0; x <= L.map_x2; ++x) yellow += pixel(g, x, y) == 14;
+    EXPECT_LT(yellow, (L.map_x2 + 1) * (L.map_y2 + 1) / 10);
+    EXPECT_NE(pixel(g, 3, 3), 14);
+}
+
+// Every non-blank cell of the text shows ink in its colour and no other colour;
+// blank cells show nothing (the panel frame's lines excepted).
+void expect_cells(const Graphics& g, int row, int col, const std::string& want, int colour) {
+    SCOPED_TRACE(testing::Message() << "row " << row << " \"" << want << "\"");
+    EXPECT_EQ(text_at(g, row, col, static_cast<int>(want.size())), want);
+    for (int i = 0; i < static_cast<int>(want.size()); ++i) {
+        const int c = col + i;
+        long ink = 0, stray = 0;
+        for (int y = (row - 1) * g.cell_h; y < row * g.cell_h; ++y)
+            for (int x = (c - 1) * g.cell_w; x < c * g.cell_w; ++x) {
+                if (y == 0 || x == g.nx - 1) continue;  // frame
+                const int p = pixel(g, x, y);
+                ink += p == colour;
+                stray += p != 0 && p != colour;
+            }
+        EXPECT_EQ(stray, 0) << "column " << c;
+        if (want[static_cast<std::size_t>(i)] != ' ') {
+            EXPECT_GT(ink, 0) << "column " << c;
+            EXPECT_EQ(text_color_at(g, row, c), colour) << "column " << c;
+        } else {
+            EXPECT_EQ(ink, 0) << "column " << c;
+        }
+    }
+}
+
+TEST_F(DspltTest, PuffPanelShowsEveryLabelAtItsCellInItsColour) {
+    plot_test::write_file("PROGNAME.INC", "TEST PROGRAM NAME LINE 1234567890\n");
+    Case c = puff_path();
+    c.amount = 250000.0;
+    Graphics g;
+    const PlotLayout L = render(g, c);
+    EXPECT_EQ(L.program_line, "TEST PROGRAM NAME LINE 123");
+    expect_cells(g, 1, 55, "TEST PROGRAM NAME LINE 123", 14);
+    expect_cells(g, 2, 55, "  Vapor Dispersion Model  ", 14);
+    expect_cells(g, 4, 55, "PATH OF INSTANTANEOUS PUFF", 2);
+    expect_cells(g, 6, 55, "CHEMICAL RELEASED:        ", 2);
+    expect_cells(g, 7, 55, "NITROGEN TETROXIDE A      ", 12);
+    expect_cells(g, 9, 55, "Source mass .2500E+06 kg  ", 2);
+    expect_cells(g, 11, 55, "Conc contour    25.0 ppm  ", 2);
+    expect_cells(g, 13, 55, "Wind speed (10 m)  3.5 m/s", 2);
+    // The last row's label (F7.0) covers the longer ones drawn before it.
+    expect_cells(g, 15, 55, "Disper duration    300. s ", 2);
+    expect_cells(g, 17, 55, "Max hazard width   220. m ", 2);
+    expect_cells(g, 20, 55, "MAX HAZARD DIST   1950. m ", 12);
+    expect_cells(g, 26, 55, "Grid radii =   600.00 m   ", 1);
+    expect_cells(g, 27, 55, "    1 inch =   802.11 m   ", 1);  // S = 3000 / (7.4803 / 2)
+    expect_cells(g, 29, 55, "PRESS <ENTER> TO CONTINUE ", 14);
+    expect_cells(g, 3, 55, std::string(26, ' '), 2);
+    // Puff circles in yellow on the path.
+    const MapPx p = map_px(L, c.x1[9] + c.hw[9], 0.0);
+    EXPECT_TRUE(color_near(g, p.x, p.y - 3, 14, 2));
+}
+
+TEST_F(DspltTest, PlumeDoseContourReadsPpmSAndKgPerSecond) {
+    Case c = straight_plume();
+    c.kind = 1;
+    c.level = 1200.0;
+    Graphics g;
+    render(g, c);
+    expect_cells(g, 4, 55, " CONTINUOUS PLUME OUTLINE ", 2);
+    expect_cells(g, 9, 55, "Source mass     12.50 kg/s", 2);
+    expect_cells(g, 11, 55, "Dose contour  1200.0 ppm-s", 2);
+    expect_cells(g, 15, 55, "Disper duration   400.0  s", 2);
+    expect_cells(g, 17, 55, "Max hazard width   420. m ", 2);  // 2 x 210 m
+}
+
+TEST(PlotLabels, SourceMassAboveTheLimitTakesTheExponentForm) {
+    const std::pair<double, const char*> rows[] = {
+        {123456.0, "Source mass .1235E+06 kg  "},
+        {100000.0, "Source mass .1000E+06 kg  "},
+        {99999.99, "Source mass  99999.99 kg  "},
+        {5000.0, "Source mass   5000.00 kg  "},
+        {0.25, "Source mass      0.25 kg  "},
+    };
+    for (const auto& [amount, text] : rows) EXPECT_EQ(source_mass_label(amount), text) << amount;
+    EXPECT_EQ(puff_duration_label(59.9), "Disper duration      59  s");
+    EXPECT_EQ(last_puff_duration_label(59.9), "Disper duration     60. s");
+    EXPECT_EQ(plume_duration_label(59.94), "Disper duration    59.9  s");
+    EXPECT_EQ(wind_label(12.34), "Wind speed (10 m) 12.3 m/s");
+    EXPECT_EQ(scale_bar_label(801.73), "  801.73 m");
+    EXPECT_EQ(hazard_distance_label(1234.4), "MAX HAZARD DIST   1234. m");
+}
+
+TEST_F(DspltTest, AspectFileSetsTheMapShareOfTheScreen) {
+    struct Row_ {
+        const char* file;  // nullptr: no aspect.dat
+        double f, h, wm;
+        int x2, y2;
+    };
+    const Row_ rows[] = {
+        {"0.8\n0.30\n", 0.66, 0.84, 0.68 * 0.30, 844, 806},
+        {nullptr, 0.66, 0.94, 0.19, 844, 902},
+        {" 0.5 \n 0.4\n", 0.5, 1.0, 0.5 * 0.4, 640, 959},
+    };
+    for (const Row_& r : rows) {
+        SCOPED_TRACE(r.file ? r.file : "no aspect.dat");
+        if (r.file) plot_test::write_file("aspect.dat", r.file);
+        else std::filesystem::remove("aspect.dat");
+        Graphics g;
+        const PlotLayout L = render(g, straight_plume());
+        EXPECT_NEAR(L.map_fraction, r.f, 1e-12);
+        EXPECT_NEAR(L.height_fraction, r.h, 1e-12);
+        EXPECT_NEAR(L.plot_width_m, r.wm, 1e-12);
+        EXPECT_NEAR(L.map_scale, 3000.0 / (r.wm * 39.37 / 2.0), 1e-9);
+        EXPECT_EQ(L.map_x2, r.x2);
+        EXPECT_EQ(L.map_y2, r.y2);
+        // The panel frame starts where the map ends; the map draws nothing below its viewport.
+        EXPECT_EQ(pixel(g, r.x2, 480), 2);
+        EXPECT_EQ(pixel(g, r.x2, 959), 2);
+        for (long y = r.y2 + 1; y < 960; ++y)
+            for (long x = 0; x < r.x2; ++x) ASSERT_EQ(pixel(g, x, y), 0) << x << "," << y;
+    }
+    plot_test::write_file("aspect.dat", "0.8\nabc\n");
+    Graphics g;
+    EXPECT_THROW(render(g, straight_plume()), io::FileError);
+}
+
+TEST_F(DspltTest, RedrawFromFilePrecisionValuesGivesTheSamePixels) {
+    // The plot data file holds 6 significant digits; the picture drawn from
+    // full-precision values must match the one drawn from the file's values.
+    Case a = straight_plume();
+    a.amount = 12.3456789;
+    a.wind = 3.4567891;
+    a.ex = 2000.123456;
+    for (int i = 0; i < a.n; ++i) a.y1[i] += 0.0123456, a.x2[i] += 0.00987654;
+    Case b = a;
+    const auto q = [](double v) { return std::strtod(io::free_real(v).c_str(), nullptr); };
+    b.amount = q(a.amount), b.wind = q(a.wind), b.ex = q(a.ex);
+    for (int i = 0; i < a.n; ++i) b.y1[i] = q(a.y1[i]), b.x2[i] = q(a.x2[i]);
+    Graphics ga, gb;
+    render(ga, a);
+    render(gb, b);
+    EXPECT_TRUE(ga.pixels == gb.pixels);
+}
+
+TEST_F(DspltTest, DegenerateInputsDrawWithoutFault) {
+    Case c = straight_plume();
+    for (std::int32_t n : {0, 1, 2, 150, -5}) {
+        c.n = n;
+        for (std::int32_t flag : {0, 1, 2}) {
+            c.flag = flag;
+            Graphics g;
+            EXPECT_NO_THROW(render(g, c)) << n << " " << flag;
+            EXPECT_EQ(text_at(g, 29, 55, 25), "PRESS <ENTER> TO CONTINUE");
+        }
+    }
+    Case z = straight_plume();
+    z.ex = z.ey = 0.0;
+    z.hw[3] = 1.0e30;
+    Graphics g0;
+    EXPECT_NO_THROW(render(g0, z));
+    z.ex = NAN;
+    z.amount = NAN;
+    Graphics g1;
+    EXPECT_NO_THROW(render(g1, z));
+    EXPECT_EQ(text_at(g1, 9, 55, 21), "Source mass *********");
+}
+
+TEST_F(DspltTest, MissingProgramNameFileIsAFileError) {
+    plot_test::ScratchDir empty_data;
+    plot_test::EnvSetting data("DISPMOD_DATA", empty_data.dir.c_str());
+    Graphics g;
+    try {
+        render(g, straight_plume());
+        FAIL() << "no error";
+    } catch (const io::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("PROGNAME.INC"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(DspltTest, NoGraphicsModeIsAGraphicsModeError) {
+    plot_test::EnvSetting forbid("DISPMOD_NO_GRAPHICS", "1");
+    Case c = straight_plume();
+    Graphics g;
+    EXPECT_THROW(render(g, c), GraphicsModeError);
+    EXPECT_THROW(dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2, c.hw,
+                       c.rt, c.n, c.extras),
+                 GraphicsModeError);
+    EXPECT_FALSE(std::filesystem::exists(kPictureName));
+}
+
+TEST_F(DspltTest, DspltSavesThePictureAndWaitsForOneLine) {
+    Case c = straight_plume();
+    std::istringstream keyboard("\nnext answer\n");
+    std::ostringstream console;
+    c.extras.keyboard = &keyboard;
+    c.extras.console = &console;
+    dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2, c.hw, c.rt, c.n,
+          c.extras);
+    EXPECT_EQ(console.str(), "PRESS <ENTER> TO CONTINUE\n");
+    std::string rest;
+    std::getline(keyboard, rest);
+    EXPECT_EQ(rest, "next answer");  // exactly one line was taken
+    ASSERT_TRUE(std::filesystem::exists(kPictureName));
+
+    // The picture is the screen as it stood during the wait.
+    Graphics g;
+    render(g, c);
+    save_png(g, "expected.png");
+    std::ifstream a(kPictureName, std::ios::binary), b("expected.png", std::ios::binary);
+    const std::string sa((std::istreambuf_iterator<char>(a)), {}), sb((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_FALSE(sa.empty());
+    EXPECT_TRUE(sa == sb);
+
+    // An ended keyboard, or none, goes on at once; the picture is rewritten.
+    std::istringstream ended("");
+    c.extras.keyboard = &ended;
+    c.extras.console = nullptr;
+    EXPECT_NO_THROW(dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2,
+                          c.hw, c.rt, c.n, c.extras));
+    c.extras.keyboard = nullptr;
+    EXPECT_NO_THROW(dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2,
+                          c.hw, c.rt, c.n, c.extras));
+}
+
+}  // namespace

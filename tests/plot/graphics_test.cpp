@@ -1,0 +1,279 @@
+// Software graphics adapter: modes, coordinates, lines and ellipses, flood
+// fill, text at character cells, graphic text and the saved picture.
+#include "plot/graphics.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "io/records.h"
+#include "plot_test_util.h"
+
+namespace {
+
+using namespace plot;
+using plot_test::color_near;
+using plot_test::pixel;
+
+struct GraphicsTest : ::testing::Test {
+    plot_test::EnvSetting no_graphics{"DISPMOD_NO_GRAPHICS", nullptr};
+    Graphics g;
+    void SetUp() override { ASSERT_TRUE(select_graphics_mode(g)); }
+};
+
+TEST(GraphicsMode, HighestResolutionAndTheSettingThatForbidsGraphics) {
+    {
+        plot_test::EnvSetting allow("DISPMOD_NO_GRAPHICS", "0");
+        Graphics g;
+        ASSERT_TRUE(select_graphics_mode(g));
+        int nx = 0, ny = 0;
+        screen_size(g, nx, ny);
+        EXPECT_EQ(nx, 1280);
+        EXPECT_EQ(ny, 960);
+        EXPECT_EQ(g.pixels.size(), 1280u * 960u);
+        EXPECT_EQ(g.cell_w * kTextCols, nx);  // 80 columns
+        EXPECT_GE(ny / g.cell_h, 29);         // at least 29 rows
+        restore_text_mode(g);
+        EXPECT_FALSE(g.graphics_mode);
+        EXPECT_TRUE(g.pixels.empty());
+    }
+    plot_test::EnvSetting forbid("DISPMOD_NO_GRAPHICS", "1");
+    Graphics g;
+    EXPECT_FALSE(select_graphics_mode(g));
+    EXPECT_TRUE(g.pixels.empty());
+}
+
+TEST(GraphicsFont, SettingNamesTheFontAndAMissingOneIsAFileError) {
+    {
+        plot_test::EnvSetting font("DISPMOD_FONT", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+        if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")) GTEST_SKIP();
+        EXPECT_EQ(find_font_file(), "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    }
+    plot_test::EnvSetting font("DISPMOD_FONT", "/nonexistent/NoSuchFont.ttf");
+    plot_test::EnvSetting no_graphics("DISPMOD_NO_GRAPHICS", nullptr);
+    Graphics g;
+    try {
+        select_graphics_mode(g);
+        FAIL() << "no error for a missing font";
+    } catch (const io::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("NoSuchFont.ttf"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(GraphicsTest, WorldWindowHasYUpAndMapsOntoTheViewport) {
+    set_viewport(g, 100, 50, 500, 450);
+    set_window(g, -10.0, -20.0, 10.0, 20.0);
+    double px, py;
+    world_to_pixel(g, -10.0, -20.0, px, py);  // lower left
+    EXPECT_DOUBLE_EQ(px, 100.0);
+    EXPECT_DOUBLE_EQ(py, 450.0);
+    world_to_pixel(g, 10.0, 20.0, px, py);  // upper right
+    EXPECT_DOUBLE_EQ(px, 500.0);
+    EXPECT_DOUBLE_EQ(py, 50.0);
+    world_to_pixel(g, 0.0, 10.0, px, py);
+    EXPECT_DOUBLE_EQ(px, 300.0);
+    EXPECT_DOUBLE_EQ(py, 150.0);
+    // A viewport past the screen is held to it, so a frame drawn on it shows whole.
+    set_viewport(g, 1000, 0, 1280, 960);
+    EXPECT_EQ(g.vx2, 1279);
+    EXPECT_EQ(g.vy2, 959);
+    set_window(g, 0.0, 0.0, 1.0, 1.0);
+    set_color(g, 2);
+    rectangle(g, false, 0.0, 0.0, 1.0, 1.0);
+    for (int y : {0, 480, 959}) {
+        EXPECT_EQ(pixel(g, 1000, y), 2);
+        EXPECT_EQ(pixel(g, 1279, y), 2);
+    }
+    EXPECT_EQ(pixel(g, 1140, 0), 2);
+    EXPECT_EQ(pixel(g, 1140, 959), 2);
+    EXPECT_EQ(pixel(g, 1140, 480), 0);
+}
+
+TEST_F(GraphicsTest, LinesAndShapesAreClippedToTheViewport) {
+    set_viewport(g, 200, 200, 400, 400);
+    set_window(g, -1.0, -1.0, 1.0, 1.0);
+    set_color(g, 4);
+    move_to(g, -1.0e12, 0.0);  // far-off and invalid points cost nothing and draw nothing outside
+    line_to(g, 1.0e12, 0.0);
+    move_to(g, NAN, 0.0);
+    line_to(g, 0.5, 0.5);
+    ellipse(g, -1.0e9, -1.0e9, 1.0e9, 1.0e9);
+    rectangle(g, true, -5.0, -0.1, 5.0, 0.1);
+    for (long y = 0; y < g.ny; ++y)
+        for (long x = 0; x < g.nx; ++x)
+            if (x < 200 || x > 400 || y < 200 || y > 400) {
+                ASSERT_EQ(pixel(g, x, y), 0) << x << "," << y;
+            }
+    EXPECT_EQ(pixel(g, 200, 300), 4);  // the long line crosses the whole viewport
+    EXPECT_EQ(pixel(g, 400, 300), 4);
+    EXPECT_EQ(pixel(g, 300, 295), 4);  // inside the filled bar
+}
+
+TEST_F(GraphicsTest, EllipseBorderLiesOnItsCircleAndIsClosed) {
+    set_viewport(g, 0, 0, 400, 400);
+    set_window(g, -200.0, -200.0, 200.0, 200.0);
+    set_color(g, 14);
+    ellipse(g, -100.0, -100.0, 100.0, 100.0);
+    long ink = 0;
+    for (long y = 0; y <= 400; ++y)
+        for (long x = 0; x <= 400; ++x)
+            if (pixel(g, x, y) == 14) {
+                ++ink;
+                EXPECT_NEAR(std::hypot(x - 200.0, y - 200.0), 100.0, 1.0) << x << "," << y;
+            }
+    EXPECT_GT(ink, 550);  // about 2 pi 100 pixels
+    for (int k = 0; k < 360; ++k) {
+        const double a = k * M_PI / 180.0;
+        EXPECT_TRUE(color_near(g, std::lround(200 + 100 * std::cos(a)), std::lround(200 - 100 * std::sin(a)), 14))
+            << "gap at " << k << " degrees";
+    }
+    // Closed: a fill inside stays inside.
+    set_color(g, 3);
+    const long filled = flood_fill(g, 0.0, 0.0, 14);
+    EXPECT_NEAR(static_cast<double>(filled), M_PI * 99.0 * 99.0, 700.0);
+    EXPECT_EQ(pixel(g, 5, 5), 0);
+    EXPECT_EQ(pixel(g, 200, 200), 3);
+}
+
+TEST_F(GraphicsTest, FloodFillStopsAtItsBoundaryAndTheViewport) {
+    // A diamond of diagonal lines: the fill must not slip through the diagonal steps.
+    set_viewport(g, 100, 100, 300, 300);  // no window: viewport pixels
+    set_color(g, 14);
+    move_to(g, 50, 0);
+    line_to(g, 100, 50);
+    line_to(g, 50, 100);
+    line_to(g, 0, 50);
+    line_to(g, 50, 0);
+    set_color(g, 3);  // a fill colour other than the boundary
+    const long filled = flood_fill(g, 50, 50, 14);
+    long inside = 0;
+    for (long y = 0; y <= 200; ++y)
+        for (long x = 0; x <= 200; ++x) {
+            const long d = std::labs(x - 50) + std::labs(y - 50);
+            const int want = d < 50 ? 3 : d == 50 ? 14 : 0;
+            inside += d < 50;
+            ASSERT_EQ(pixel(g, 100 + x, 100 + y), want) << x << "," << y;
+        }
+    EXPECT_EQ(filled, inside);
+
+    // From outside the diamond the fill takes the rest of the viewport and no
+    // more: not the corner that the diamond and the viewport's edges cut off.
+    set_color(g, 5);
+    const long rest = flood_fill(g, 150, 150, 14);
+    const long corner = 50L * 51L / 2L;                      // x + y < 50
+    EXPECT_EQ(rest, 201L * 201L - inside - 200L - corner);  // the diamond's border has 200 pixels
+    EXPECT_EQ(pixel(g, 100 + 5, 100 + 5), 0);
+    EXPECT_EQ(pixel(g, 100 + 150, 100 + 5), 5);
+    EXPECT_EQ(pixel(g, 99, 200), 0);
+    EXPECT_EQ(pixel(g, 301, 200), 0);
+    EXPECT_EQ(pixel(g, 200, 99), 0);
+    EXPECT_EQ(pixel(g, 200, 301), 0);
+    EXPECT_EQ(pixel(g, 100 + 50, 100 + 50), 3);  // the inside kept its fill
+
+    // On the boundary colour or outside the viewport: nothing.
+    EXPECT_EQ(flood_fill(g, 50, 0, 14), 0);
+    EXPECT_EQ(flood_fill(g, -10, 50, 14), 0);
+}
+
+TEST_F(GraphicsTest, TextAtCellsIsOpaqueMonochromeAndStopsAtColumn80) {
+    set_color(g, 2);
+    rectangle(g, true, 0, 0, g.nx - 1, g.ny - 1);
+    set_text_color(g, 12);
+    set_text_position(g, 3, 10);
+    out_text(g, "Ag");
+    EXPECT_EQ(text_at(g, 3, 10, 2), "Ag");
+    EXPECT_EQ(text_color_at(g, 3, 10), 12);
+    for (int col : {10, 11}) {
+        std::set<int> colours;
+        for (int y = 2 * g.cell_h; y < 3 * g.cell_h; ++y)
+            for (int x = (col - 1) * g.cell_w; x < col * g.cell_w; ++x) colours.insert(pixel(g, x, y));
+        EXPECT_EQ(colours, (std::set<int>{0, 12})) << "column " << col;  // no blended shades
+    }
+    EXPECT_EQ(pixel(g, 11 * g.cell_w + 3, 2 * g.cell_h + 3), 2);  // column 12 untouched
+
+    set_text_position(g, 5, 79);
+    out_text(g, "XYZ");
+    EXPECT_EQ(text_at(g, 5, 79, 2), "XY");
+    EXPECT_EQ(text_at(g, 6, 1, 1), " ");
+    EXPECT_EQ(pixel(g, 2, 5 * g.cell_h + g.cell_h / 2), 2);  // nothing wrapped to row 6
+
+    clear_screen(g);
+    EXPECT_EQ(text_at(g, 3, 10, 2), "  ");
+    EXPECT_EQ(pixel(g, 9 * g.cell_w + g.cell_w / 2, 2 * g.cell_h + g.cell_h / 2), 0);
+}
+
+TEST_F(GraphicsTest, FontRegistrationSelectionAndGraphicText) {
+    EXPECT_EQ(set_font(g, "t'modern'  h10w8b"), -1);  // nothing registered yet
+    ASSERT_GE(register_fonts(g, "*.fon"), 1);
+    EXPECT_EQ(set_font(g, "t'nosuchface'h10w8"), -1);  // no best fit asked for
+    ASSERT_GE(set_font(g, "t'modern'  h10w8b"), 0);
+
+    set_viewport(g, 0, 0, 639, 479);
+    set_window(g, 0.0, 0.0, 100.0, 100.0);
+    set_color(g, 2);
+    move_to(g, 10.0, 50.0);
+    const double x_before = g.pos_x;
+    out_gtext(g, "NSEW");
+    EXPECT_GT(g.pos_x, x_before + 40);  // the position moves on by the text width
+    long top = g.ny, bottom = -1;
+    std::set<int> colours;
+    for (long y = 0; y < 480; ++y)
+        for (long x = 0; x < 640; ++x) {
+            colours.insert(pixel(g, x, y));
+            if (pixel(g, x, y) == 2) top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(colours, (std::set<int>{0, 2}));
+    // h10 on a 640 x 480 screen is 20 pixels at 1280 x 960; capitals hang below the position.
+    EXPECT_GE(top, 239);
+    EXPECT_GE(bottom - top + 1, 10);
+    EXPECT_LE(bottom - top + 1, 20);
+
+    // Clipped to the viewport.
+    set_viewport(g, 700, 0, 710, 10);
+    set_window(g, 0.0, 0.0, 1.0, 1.0);
+    move_to(g, 0.0, 1.0);
+    out_gtext(g, "WWWW");
+    long inside = 0;
+    for (long y = 0; y < 40; ++y)
+        for (long x = 690; x < 800; ++x)
+            if (pixel(g, x, y) == 2) {
+                ASSERT_TRUE(x >= 700 && x <= 710 && y <= 10) << x << "," << y;
+                ++inside;
+            }
+    EXPECT_GT(inside, 0);
+}
+
+TEST_F(GraphicsTest, PictureHoldsTheScreenInPaletteColours) {
+    plot_test::ScratchDir dir;
+    set_color(g, 14);
+    rectangle(g, true, 10, 20, 30, 40);
+    set_color(g, 1);
+    move_to(g, 0, 100);
+    line_to(g, 1279, 100);
+    save_png(g, "shot.png");
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, "shot.png")) << image.message;
+    EXPECT_EQ(image.width, 1280u);
+    EXPECT_EQ(image.height, 960u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+    const auto at = [&](int x, int y) {
+        const std::size_t i = 3 * (static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x));
+        return std::array<std::uint8_t, 3>{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    EXPECT_EQ(at(20, 30), kPalette[14]);
+    EXPECT_EQ(at(640, 100), kPalette[1]);
+    EXPECT_EQ(at(640, 500), kPalette[0]);
+
+    EXPECT_THROW(save_png(g, "no_such_folder/shot.png"), io::FileError);
+}
+
+}  // namespace
