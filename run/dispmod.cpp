@@ -65,13 +65,34 @@ DeckProblem check_deck(const RunState& rs) {
                     " is not one of 1 (puff), 2 (plume), 3/4 (the same, reading CD.OUT), 5/6 (the same, "
                     "writing CD.OUT); the case is not run."};
     }
+    // The dose options choose the profile that is contoured (the dose
+    // profile first), and the dose is accumulated only for a dose contour
+    // and only with an option pair set; a deck that leaves the contoured
+    // profile empty would draw no footprint as if it were a result.
     const auto& o = rs.dose_options;
-    if (o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0) {
+    const bool dose_profile = o[2] == 1 || o[3] == 1;
+    const bool conc_profile = o[0] == 1 || o[1] == 1;
+    const bool dose_pair = (o[0] == 1 && o[2] == 1) || (o[1] == 1 && o[3] == 1);
+    if (!dose_profile && !conc_profile) {
         return {"DISP.INP RECORD 13: NO CONTOUR PROFILE SELECTED",
                 "DISP.INP record 13: no dose option selects the profile to contour (columns 5, 10, 15 and "
                 "20 are all 0), so there would be no hazard footprint; put 1 in column 5 for a "
-                "concentration contour, or 1 in column 15 (with 1 in column 5 of record 14 and the dose "
-                "of concern in columns 10-19) for a dose contour. The case is not run."};
+                "concentration contour, or 1 in columns 5 and 15 (with 1 in column 5 of record 14 and the "
+                "dose of concern in columns 10-19) for a dose contour. The case is not run."};
+    }
+    if (rs.contour_kind == 0 && dose_profile) {
+        return {"DISP.INP RECORDS 13/14: DOSE PROFILE, NO DOSE RUN",
+                "DISP.INP record 13 selects the dose profile (1 in column 15 or 20) but record 14 column 5 "
+                "asks for a concentration contour (0), for which no dose is accumulated, so the footprint "
+                "would be empty; for a concentration contour set columns 15 and 20 of record 13 to 0 "
+                "(1 in column 5), for a dose contour put 1 in column 5 of record 14. The case is not run."};
+    }
+    if (rs.contour_kind == 1 && !(dose_profile && dose_pair)) {
+        return {"DISP.INP RECORDS 13/14: DOSE CONTOUR, NO DOSE",
+                "DISP.INP record 14 column 5 asks for a dose contour (1) but the dose options of record 13 "
+                "do not give one: the dose is accumulated only with options 1 and 3 (columns 5 and 15) or "
+                "2 and 4 (columns 10 and 20) both 1, and the dose profile is contoured only with 1 in "
+                "column 15 or 20; put 1 in columns 5 and 15 of record 13. The case is not run."};
     }
     return {};
 }

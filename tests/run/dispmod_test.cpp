@@ -70,22 +70,43 @@ TEST(FoldReleaseMode, DeckModes) {
 }
 
 TEST(CheckDeck, RefusesWhatCannotBeComputed) {
-    run::RunState rs;
-    rs.release_mode = 1;
-    rs.dose_options = {1, 0, 0, 0};
-    EXPECT_TRUE(run::check_deck(rs).message.empty());
-    rs.dose_options = {0, 0, 1, 0};
-    EXPECT_TRUE(run::check_deck(rs).message.empty());
-    rs.dose_options = {0, 0, 0, 0};
-    const run::DeckProblem p = run::check_deck(rs);
-    EXPECT_NE(p.message.find("RECORD 13"), std::string::npos);
-    EXPECT_LE(p.message.size(), 51u);  // fits the message line
-    EXPECT_NE(p.detail.find("record 13"), std::string::npos);
-    EXPECT_NE(p.detail.find("column 5"), std::string::npos);
-    for (std::int32_t mode : {0, 7, 9}) {
-        rs.release_mode = mode;
-        rs.dose_options = {1, 0, 0, 0};
-        EXPECT_NE(run::check_deck(rs).message.find("RECORD 3"), std::string::npos) << mode;
+    struct Case {
+        std::int32_t mode, kind;
+        std::array<std::int32_t, 4> options;
+        const char* refused;  // word of the message line, "" when the deck is accepted
+    };
+    const Case cases[] = {
+        {1, 0, {1, 0, 0, 0}, ""},            // concentration contour
+        {2, 0, {0, 1, 0, 0}, ""},            // o2 is taken as o1
+        {1, 1, {1, 0, 1, 0}, ""},            // dose contour, radius-scaled pass
+        {2, 1, {0, 1, 0, 1}, ""},            // dose contour, height-scaled pass
+        {6, 1, {1, 1, 1, 1}, ""},
+        {1, 0, {0, 0, 0, 0}, "RECORD 13"},   // nothing to contour
+        {1, 1, {0, 0, 0, 0}, "RECORD 13"},
+        {1, 0, {1, 0, 1, 0}, "13/14"},       // dose profile, but no dose accumulated
+        {2, 0, {0, 0, 0, 1}, "13/14"},
+        {1, 1, {1, 0, 0, 0}, "13/14"},       // dose contour of a concentration profile
+        {1, 1, {0, 0, 1, 0}, "13/14"},       // dose profile without an option pair: no dose
+        {0, 0, {1, 0, 0, 0}, "RECORD 3"},    // release modes outside 1..6
+        {7, 0, {1, 0, 0, 0}, "RECORD 3"},
+        {9, 1, {1, 0, 1, 0}, "RECORD 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind << " options " << c.options[0]
+                                        << c.options[1] << c.options[2] << c.options[3]);
+        run::RunState rs;
+        rs.release_mode = c.mode;
+        rs.contour_kind = c.kind;
+        rs.dose_options = c.options;
+        const run::DeckProblem p = run::check_deck(rs);
+        if (*c.refused == '\0') {
+            EXPECT_TRUE(p.message.empty()) << p.message;
+            continue;
+        }
+        EXPECT_NE(p.message.find(c.refused), std::string::npos) << p.message;
+        EXPECT_LE(p.message.size(), 51u);  // fits the message line
+        EXPECT_NE(p.detail.find("DISP.INP record"), std::string::npos);
+        EXPECT_NE(p.detail.find("column"), std::string::npos);  // says what to set
     }
 }
 
