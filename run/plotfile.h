@@ -12,7 +12,7 @@ namespace run {
 
 struct PlotData {
     std::string chem_code = "   ";
-    std::int32_t n = 0;             // footprint rows
+    std::int32_t n = 0;             // footprint rows written and read (the writers use n, not fp.footprint_rows)
     std::int32_t contour_kind = 0;  // 0 concentration, 1 dose
     std::int32_t plume_flag = 0;    // 0 puff, 1 plume
     double amount = 0.0;            // kg or kg/s

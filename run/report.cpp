@@ -1,6 +1,103 @@
-// STUB: placeholder until the report writer is built.
+// The results report XXSAVEXX.OUT: one block appended per computing pass,
+// with the footprint table of the run's release mode beside the cloud speed,
+// peak concentration and peak dose of the matching track-grid rows.
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "io/records.h"
 #include "run/results.h"
+
 namespace run {
-void write_results_report(const RunState&, const model::TrackGrid&, const model::FootprintTable&,
-                          const model::FootprintTable&, std::int32_t) {}
+
+namespace {
+
+const char* const kReportName = "XXSAVEXX.OUT";
+const char* const kReportCreateName = "xxsavexx.out";  // spelling used when the file is created
+
+// Column headings, puff layout (80 characters each).
+const char* const kPuffHeadings[3] = {
+    "  Time Since   Distance     Velocity of      Peak         Peak        Contour   ",
+    "   Release    From Source  Plume or Puff Concentration    Dose      Half Width  ",
+    "     (s)         (m)          (m/s)          (ppm)       (ppm-s)        (m)     ",
+};
+// Column headings, plume layout (79 characters each).
+const char* const kPlumeHeadings[3] = {
+    " Time Since   Distance     Velocity of      Peak         Peak        Contour   ",
+    "  Release    From Source  Plume or Puff Concentration    Dose         Width    ",
+    "    (s)         (m)          (m/s)          (ppm)       (ppm-s)        (m)     ",
+};
+
+// True when the file exists, is not empty and its last byte is not a line
+// end, so that an appended record would run on in its last line.
+bool ends_mid_line(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return false;
+    in.seekg(size - 1);
+    char last = '\n';
+    in.get(last);
+    return last != '\n';
+}
+
+// Grid value for footprint row i (grid row i + 1); a footprint that reaches
+// the last grid row has its end point past the grid, where no cloud row
+// exists: 0.0 there.
+double grid_value(const model::TrackGrid& grid, int i, int col) {
+    return i + 1 <= model::kRows ? grid.at(i + 1, col) : 0.0;
+}
+
+}  // namespace
+
+void write_results_report(const RunState& rs, const model::TrackGrid& grid,
+                          const model::FootprintTable& puff, const model::FootprintTable& plume,
+                          std::int32_t release_mode) {
+    const bool is_plume = release_mode == 2;
+    const model::FootprintTable& table = is_plume ? plume : puff;
+
+    // The existing report is kept whole: the block goes after its last line,
+    // however long the file is.
+    const auto existing = io::find_case_file(kReportName);
+    const std::filesystem::path path = existing ? *existing : std::filesystem::path(kReportCreateName);
+    const bool mend_last_line = existing && ends_mid_line(path);
+    io::TextOut f;
+    io::open_append(f, path, kReportName);
+    if (mend_last_line) io::write_line(f, "");
+
+    for (int i = 0; i < 3; ++i) io::write_free(f, {" "});
+    io::write_free(f, {" DISPERSION CALCULATION RESULTS  "});
+    io::write_free(f, {" "});
+    io::write_free(f, {table.count, " = # of Points"});
+    if (rs.contour_kind == 0 || rs.contour_kind == 1) {
+        const bool conc = rs.contour_kind == 0;
+        if (!is_plume) {
+            io::write_line(f, conc ? "Contour for Concentration = " + io::fmt_F(table.level, 7, 1) + " ppm"
+                                   : "Contour for Dose = " + io::fmt_F(table.level, 10, 0) + " ppm-s");
+        } else if (conc) {
+            io::write_free(f, {"Contour for Concentration =", table.level, " ppm"});
+        } else {
+            io::write_free(f, {"Contour for Dose =", table.level, " ppm-s"});
+        }
+    }
+    io::write_free(f, {" "});
+    const char* const* headings = is_plume ? kPlumeHeadings : kPuffHeadings;
+    for (int i = 0; i < 3; ++i) io::write_free(f, {headings[i]});
+
+    // (1X,E11.4,1X,E12.4,1X,E13.5,1X,E14.5,1X,E12.4,1X,E12.4)
+    const int n = table.count > model::kPoints ? model::kPoints : table.count;
+    for (int i = 1; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i - 1);
+        std::string line;
+        line += " " + io::fmt_E(table.time[u], 11, 4);
+        line += " " + io::fmt_E(table.distance[u], 12, 4);
+        line += " " + io::fmt_E(grid_value(grid, i, 3), 13, 5);
+        line += " " + io::fmt_E(grid_value(grid, i, 4), 14, 5);
+        line += " " + io::fmt_E(grid_value(grid, i, 7), 12, 4);
+        line += " " + io::fmt_E(table.half_width[u], 12, 4);
+        io::write_line(f, line);
+    }
+    io::close_out(f);
+}
+
 }  // namespace run
