@@ -1,6 +1,71 @@
-// STUB: placeholder until the CD.OUT reader and writer are built.
+// CD.OUT: the whole track grid, one line per row (header row included), 40
+// values of (1X,E10.3) per line, 440 characters. Read back with F10.3 fields
+// in the same columns, which accept the exponent form.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "io/records.h"
 #include "run/results.h"
+
 namespace run {
-void write_cd_grid(const model::TrackGrid&) {}
-void read_cd_grid(model::TrackGrid& grid, double level) { grid.level = level; }
+
+namespace {
+
+constexpr const char* kCdFile = "CD.OUT";
+constexpr int kFieldWidth = 10;                         // E10.3 / F10.3
+constexpr int kCellWidth = kFieldWidth + 1;             // 1X then the field
+constexpr int kLineWidth = model::kCols * kCellWidth;   // 440 characters
+
+}  // namespace
+
+void write_cd_grid(const model::TrackGrid& grid) {
+    io::TextOut f;
+    io::open_out(f, io::case_output_path(kCdFile), kCdFile);
+    const int n = std::clamp<int>(grid.n, 0, model::kRows);
+    std::string line;
+    line.reserve(kLineWidth);
+    for (int j = 1; j <= n; ++j) {
+        line.clear();
+        for (int k = 1; k <= model::kCols; ++k) {
+            line += ' ';
+            line += io::fmt_E(grid.at(j, k), kFieldWidth, 3);
+        }
+        io::write_line(f, line);
+    }
+    io::close_out(f);
+}
+
+void read_cd_grid(model::TrackGrid& grid, double level) {
+    grid.level = level;
+    const auto found = io::find_case_file(kCdFile);
+    io::TextIn f;
+    io::open_in(f, found ? *found : std::filesystem::path(kCdFile), kCdFile);  // missing: FileError
+
+    int n = 0;
+    std::string line;
+    while (n < model::kRows && io::read_line(f, line)) {
+        if (static_cast<int>(line.size()) < kLineWidth) {
+            // A line that cannot be completed is not read. At the end of the
+            // file that is a cut-off last line; with records after it the file
+            // is damaged, and reading on would lose rows silently.
+            const std::int32_t record = f.record;
+            const int len = static_cast<int>(line.size());
+            std::string more;
+            if (io::read_line(f, more)) {
+                io::file_error(kCdFile, "record " + std::to_string(record) + ", columns " +
+                                            std::to_string(len + 1) + "-" + std::to_string(kLineWidth) +
+                                            ": the line ends after " + std::to_string(len) +
+                                            " characters and further records follow");
+            }
+            break;
+        }
+        ++n;
+        for (int k = 1; k <= model::kCols; ++k) {
+            grid.at(n, k) = io::get_F(f, line, (k - 1) * kCellWidth + 2, kFieldWidth, 3);
+        }
+    }
+    grid.n = n;
+}
+
 }  // namespace run

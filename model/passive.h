@@ -1,0 +1,132 @@
+// Passive (Gaussian) dispersion: the dispersion coefficients sigma-y and
+// sigma-z, the special functions they need, the smoothing of a top-hat cloud
+// into a peak ground concentration and crosswind profile, and the crossing
+// search that spreads the passive rows of the track grid over the distance
+// at which the concentration falls to the threshold.
+//
+// Everything here is a pure function of its arguments, or works only on the
+// track grid it is given.
+#pragma once
+
+#include <cstdint>
+
+#include "model/grid.h"
+
+namespace model {
+
+// ---------------------------------------------------------------------------
+// Dispersion coefficients
+
+struct SigmaYZ {
+    double sy = 0.0;  // crosswind coefficient sigma-y, m
+    double sz = 0.0;  // vertical coefficient sigma-z, m
+};
+
+// sigma-y and sigma-z at downwind distance x (m).
+//   sigma-y = (0.479 - 0.1232 s1 + 0.00904 s1^2) x^0.9 (z0/0.03)^0.2 (ta/10)^0.2
+//   sigma-z = a x^b from a 14-entry table (entries 1..7 near the source, 8..14
+//             beyond a class distance limit), interpolated in s2 between two
+//             neighbouring entries, times (z0/0.03)^0.2.
+// z0: roughness length, m. s1, s2: crosswind and vertical stability values
+// (0..6.5). ta: averaging time of sigma-y (10.0 is the reference).
+// Stability values outside the table's range use its end classes (the entry
+// numbers are clamped to the table, whose end entries come in equal pairs).
+SigmaYZ SIGYZ(double z0, double s1, double s2, double x, double ta);
+
+// ---------------------------------------------------------------------------
+// Special functions
+
+// Error function, four-coefficient rational approximation (Abramowitz and
+// Stegun 7.1.27, absolute error below 5e-4); exactly 1.0 beyond |x| = 3.5.
+double ERF(double x);
+
+// 0.5 (erf(|a| + |b|) - erf(|a| - |b|)): the crosswind factor of a top-hat
+// strip of half-width 1 spread by a Gaussian, at offset a, with b = 1 / (sqrt 2
+// sigma). Beyond |a| = 10 it is 0.0; where |a| - |b| > 3 the asymptotic tail
+// (2 / sqrt pi) exp(-a^2) |b| is used.
+double ERFDIF(double a, double b);
+
+// sqrt(2 pi x) exp(-x) I0(x) for x >= 0 (polynomial fits of Abramowitz and
+// Stegun 9.8.1 and 9.8.2); tends to 1.0 for large x.
+double BESSI0S(double x);
+
+// Centre-normalised concentration at radius eta (units of the disk radius) of
+// a uniform disk of radius 1 spread by a two-dimensional Gaussian with width
+// parameter s = sqrt(2) sigma / radius: the integral over r from 0 to 1 of
+//   (2 r / s^2) exp(-(r^2 + eta^2) / s^2) I0(2 eta r / s^2),
+// by the trapezoidal rule on 41 nodes eta - 4 s .. eta + 4 s (step s / 5)
+// clipped to [0, 1]. eta must be > 0. Never negative.
+double PUFFPROF(double eta, double s);
+
+// ---------------------------------------------------------------------------
+// Smoothing of a track-grid row
+
+// What the passive routines read besides the grid.
+struct PassiveParams {
+    double z0 = 0.0;        // roughness length, m
+    double s1 = 0.0;        // crosswind stability value
+    double s2 = 0.0;        // vertical stability value
+    double avg_time = 10.0; // averaging time of sigma-y
+};
+
+// Profile flag: peak only. Any other value: peak and crosswind profile.
+inline constexpr std::int32_t kPeakOnly = 1;
+
+// Plume form (a strip of half-width b and height H). Spreads the top-hat of
+// reference row ir over the distance of target row it from origin row io:
+// column 8 of it = column 4 of it (before); column 4 of it = peak; when the
+// peak is at least the threshold and the flag is not kPeakOnly, columns
+// 9..24 of it = concentration at the crosswind offsets of row 1.
+// Row ir must have positive b (column 5) and H (column 6).
+void plume_smoothing(const PassiveParams& p, int io, int ir, int it, double threshold,
+                     TrackGrid& grid, std::int32_t profile_flag);
+
+// Puff form (a disk of radius b and height H); the profile is written only
+// when the peak is strictly above the threshold.
+void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double threshold,
+                    TrackGrid& grid, std::int32_t profile_flag);
+
+// ---------------------------------------------------------------------------
+// Crossing search
+
+// Bounds of the crossing search. The search walks out from the reference row
+// in strides of 5000 m and halves and reverses its stride each time it
+// crosses the threshold, ending when the stride is below 100 m on the low
+// side. Three situations would make it walk for ever; each stops it as if it
+// had converged at the point reached:
+//  - the concentration never falls to the threshold (a threshold of 0.0, or a
+//    cloud that stays above it): a probe above the threshold at 1.0E7 m or
+//    more beyond the reference row (10 000 km, far past any distance at which
+//    the Gaussian coefficients mean anything) ends the search there;
+//  - every probe is below the threshold even at the nearest distance that can
+//    be probed (1.0 m from the origin): the search stops there, as nothing
+//    nearer can be probed (the distance stepped back never goes behind the
+//    reference row);
+//  - a concentration that does not fall monotonically could keep the small
+//    strides going: after 10 000 probes the search stops where it is.
+// None of these changes a search that ends by itself within those limits.
+inline constexpr double kMaxCrossingDistance = 1.0e7;  // m beyond the reference row
+inline constexpr std::int32_t kMaxCrossingProbes = 10000;
+
+enum class CrossingEnd {
+    Converged,    // the stride fell below 100 m on the low side
+    DistanceCap,  // still above the threshold at kMaxCrossingDistance
+    Floor,        // below the threshold even at the 1.0 m floor
+    ProbeCap,     // kMaxCrossingProbes probes
+};
+
+struct Crossing {
+    double dx = 0.0;  // passive distance step, m: (d + 100) / (100 - ir)
+    double d = 0.0;   // crossing distance beyond the reference row, m
+    std::int32_t probes = 0;
+    CrossingEnd end = CrossingEnd::Converged;
+};
+
+// Finds how far beyond reference row ir (origin row io) the passive
+// concentration falls to the threshold, probing row ir + 1 with the puff
+// smoothing when row 1 column 4 is below 1.5 and the plume smoothing when it
+// is above (peak only). Leaves the probe row with its last probe distance in
+// column 2 and 0.0 in columns 4 and 8. ir must lie in 2..99.
+Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshold, TrackGrid& grid);
+
+}  // namespace model

@@ -1,0 +1,204 @@
+// Continuous plume integrator.
+#include "model/plume.h"
+
+#include <cmath>
+
+namespace model {
+
+double mean_wind(double h, double u, double z0) {
+    return u * (z0 / h + std::log(h / z0) - 1.0) / std::log(10.0 / z0);
+}
+
+HeightSpeed height_and_speed(double mt, double rho, double b, double z0, double u) {
+    HeightSpeed r;
+    r.u = u;
+    for (int k = 1;; ++k) {
+        r.h = mt / (b * rho * r.u * 2.0);
+        if (r.h <= z0) r.h = z0 + 0.1;
+        const double um = mean_wind(r.h, u, z0);
+        if (k > 20) break;  // no report: the last speed stands
+        r.u = (r.u + um) / 2.0;
+        if (std::fabs(um / r.u - 1.0) < 0.01) break;
+    }
+    return r;
+}
+
+double ground_heat_transfer(double tg, double t, double u_plume, double rho, double rho_a, double h) {
+    const double forced = rho * u_plume * 5.023;
+    const double nu = 1.7e-5 / rho_a;  // kinematic viscosity of air, m2/s
+    const double dens = 2.0 * (tg - t) / (tg + t);
+    const double gr = std::fabs(h * h * h * dens * 9.8 / (nu * nu));  // Grashof number
+    const double ra = gr * 0.717;                                     // Rayleigh number
+    const double nusselt = ra <= 1.0e9 ? 0.56 * std::pow(ra, 0.25) : 0.13 * std::pow(ra, 0.33);
+    const double natural = nusselt * 0.0225 / h;
+    return forced > natural ? forced : natural;
+}
+
+namespace {
+
+// Plume working state.
+struct PlumeState {
+    double mc = 0.0;   // chemical rate, kg/s
+    double ma = 0.0;   // entrained air rate, kg/s
+    double mt = 0.0;   // total rate, kg/s
+    double x = 0.0;    // downwind position, m
+    double b = 0.0;    // half-width, m
+    double h = 0.0;    // height, m
+    double u = 0.0;    // plume speed, m/s
+    double t = 0.0;    // cloud temperature, K
+    double rho = 0.0;  // cloud density, kg/m3
+    double vf = 0.0;   // volume flow, m3/s
+    double c = 0.0;    // concentration, kg/m3
+    double ri = 0.0;   // Richardson number of the last step
+};
+
+// Calls the cloud model with the current air rate and heat, and takes the
+// temperature, density (kept above the ambient) and volume flow.
+void cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, CloudModel cloud,
+                 thermo::CloudState& cs, PlumeState& p, double heat) {
+    cs.air_mass = p.ma;
+    cs.heat_added = heat;
+    cloud(ctx, cs);
+    p.t = cs.cloud_temp;
+    p.rho = cs.cloud_density;
+    if (p.rho < in.rho_a) p.rho = in.rho_a + 0.00001;
+    p.vf = cs.cloud_volume;
+}
+
+// Advances the plume by one distance step dx.
+void plume_step(thermo::ThermoContext& ctx, const DispersionInputs& in, CloudModel cloud,
+                thermo::CloudState& cs, PlumeState& p, double dx) {
+    const Entrainment e = entrainment_velocities(2, p.rho, in.rho_a, p.h, in.ustar, in.s2, in.c);
+    p.ri = e.ri;
+    const double dm = (p.b * e.wt + p.h * e.ve) * in.rho_a * 2.0;  // air per metre, kg/(s m)
+    const double hc = ground_heat_transfer(in.tg, p.t, p.u, p.rho, in.rho_a, p.h);
+    const double q = (in.tg - p.t) * hc;
+    p.b += e.vf / p.u * dx;  // spreading at the old speed
+    p.ma += dx * dm;
+    p.mt = p.mc + p.ma;
+    cloud_state(ctx, in, cloud, cs, p, q);
+    const HeightSpeed hs = height_and_speed(p.mt, p.rho, p.b, in.z0, in.u);
+    p.h = hs.h;
+    p.u = hs.u;
+    p.c = p.mc / p.vf;
+}
+
+}  // namespace
+
+IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
+                                 const run::SourceRecord& src, TrackGrid& g, CloudModel cloud) {
+    IntegratorReport rep;
+    const run::ModelConstants& c = in.c;
+    const PassiveParams pp = passive_params(in);
+    const double thr = threshold_kg_m3(in.level, in.mw, in.pressure, in.ta, in.code);
+    rep.threshold = thr;
+
+    thermo::CloudState cs;
+    cs.code = in.code;
+    cs.mch = src.amount;
+    cs.liquid_fraction = src.liquid_fraction;
+    cs.release_temp = src.release_temp;
+    cs.ta = in.ta;
+    cs.rel_humidity = in.rh;
+
+    PlumeState p;
+    p.mc = src.amount;
+    double s = 1.0;  // step scale
+    int i = 2;
+    bool passive = false;
+    for (;;) {
+        // Start, and the restart point.
+        i = 2;
+        p.x = 0.01;
+        p.b = src.initial_radius;
+        p.ma = src.initial_air;
+        p.mt = p.mc + p.ma;
+        p.ri = c.richardson_limit;  // so the Richardson test cannot end the dense phase at row 2
+        cloud_state(ctx, in, cloud, cs, p, src.heat_added);
+        const HeightSpeed hs = height_and_speed(p.mt, p.rho, p.b, in.z0, in.u);
+        p.h = hs.h;
+        p.u = hs.u;
+        p.c = p.mc / p.vf;
+        bool restart = false;
+        bool last_row = false;  // the restart bound was reached: this row ends the dense phase
+        for (;;) {
+            // Store row i.
+            g.at(i, 2) = p.x;
+            g.at(i, 5) = p.b;
+            g.at(i, 6) = p.h;
+            g.at(i, 4) = p.c;
+            g.at(i, 3) = p.u;
+            if (i == 2) {
+                g.at(i, 1) = 0.0;
+                g.at(i, 8) = g.at(i, 4);
+            } else {
+                g.at(i, 1) = (g.at(i, 2) - g.at(i - 1, 2)) / p.u + g.at(i - 1, 1);
+            }
+            g.row_temp[static_cast<std::size_t>(i)] = p.t;
+            if (p.x > 0.05) plume_smoothing(pp, 2, i, i, thr, g, 0);
+            if (p.c < thr || g.at(i, 4) < thr) break;  // finish
+
+            // Passive tests.
+            const double dex = p.rho / in.rho_a - 1.0;
+            if ((dex < c.density_limit && c.density_switch == 1) ||
+                (p.ri < c.richardson_limit && c.richardson_switch == 1) || last_row) {
+                passive = true;
+                break;
+            }
+
+            // Step: growing exponentially up to 100 m x s.
+            double dx = std::exp(i / 5.0) - 1.0;
+            if (dx > 100.0) dx = 100.0 * s;
+            p.x += dx;
+            plume_step(ctx, in, cloud, cs, p, dx);
+            ++i;
+            if (i > 95) {
+                if (rep.restarts < kMaxPlumeRestarts) {
+                    s *= 2.0;
+                    ++rep.restarts;
+                    restart = true;
+                    break;
+                }
+                rep.restart_bound = true;
+                last_row = true;
+            }
+        }
+        if (!restart) break;
+        // The new attempt starts from a clean grid (see clear_attempt).
+        clear_attempt(g);
+    }
+
+    int i0 = 0;
+    if (passive) {
+        rep.passive = true;
+        i0 = i;
+        rep.crossing = crossing_search(pp, 2, i0, thr, g);
+        const double dx = rep.crossing.dx;
+        do {
+            ++i;
+            p.x += dx;
+            g.at(i, 2) = p.x;
+            g.at(i, 3) = in.u;
+            g.at(i, 1) = (g.at(i, 2) - g.at(i - 1, 2)) / in.u + g.at(i - 1, 1);
+            g.row_temp[static_cast<std::size_t>(i)] = in.ta;
+            plume_smoothing(pp, 2, i0, i, thr, g, 0);
+        } while (!(g.at(i, 4) <= thr) && i < kRows);
+    }
+
+    // Finish.
+    if (i0 == 0) i0 = i;
+    rep.transition_row = i0;
+    g.at(1, 2) = i;
+    g.at(1, 3) = i0;
+    g.n = i;
+    for (int r = i + 1; r <= kRows; ++r) {
+        g.at(r, 1) = 0.0;
+        g.at(r, 4) = 0.0;
+        g.at(r, 5) = 0.0;
+        g.at(r, 6) = 0.0;
+        g.row_temp[static_cast<std::size_t>(r)] = 0.0;
+    }
+    return rep;
+}
+
+}  // namespace model

@@ -1,0 +1,49 @@
+// Continuous plume integrator: a steady plume of rectangular cross-section
+// (half-width b, height H) stepped in downwind distance; masses are rates
+// (kg/s) and the cloud volume a volume flow (m3/s).
+#pragma once
+
+#include <cstdint>
+
+#include "model/grid.h"
+#include "model/puff.h"
+#include "run/state.h"
+#include "thermo/cloudstate.h"
+
+namespace model {
+
+// Mean wind speed over the depth H of a log profile through u at 10 m, m/s:
+//   u (z0 / H + ln(H / z0) - 1) / ln(10 / z0)
+double mean_wind(double h, double u, double z0);
+
+// Height H (m) and speed U (m/s) of a plume carrying mass flow m_t (kg/s) at
+// density rho (kg/m3) with half-width b (m): H = m_t / (2 b rho U), at least
+// z0 + 0.1 m, with U averaged towards the mean wind over H until they agree
+// within 1 % (at most 20 averaging passes; the last values then stand).
+struct HeightSpeed {
+    double h = 0.0;
+    double u = 0.0;
+};
+HeightSpeed height_and_speed(double mt, double rho, double b, double z0, double u);
+
+// Ground heat transfer coefficient, W/(m2 K): the larger of the forced value
+// rho U 5.023 and natural convection Nu k / H with Nu = 0.56 Ra^0.25 up to
+// Ra = 1.0E9 and 0.13 Ra^0.33 above (air conductivity 0.0225 W/(m K),
+// kinematic viscosity 1.7E-5 / rho_a, Prandtl number 0.717).
+double ground_heat_transfer(double tg, double t, double u_plume, double rho, double rho_a, double h);
+
+// Restarts of a dense phase that needs more than 94 steps. Each restart
+// doubles the step scale (steps of at most 100 m x scale). After the
+// sixteenth (scale 65536, steps of up to 6554 km) the plume is taken as
+// passive from its 96th row on instead of restarting again.
+inline constexpr std::int32_t kMaxPlumeRestarts = 16;
+
+// Integrates the plume of `src` (amount = chemical rate, initial air rate,
+// initial half-width, initial heat added) and fills rows 2..N, N, row 1
+// columns 2 and 3 and the per-row cloud temperatures. Rows N+1..100 get 0.0
+// in columns 1, 4, 5 and 6. The grid is left in kg/m3 (the driver converts).
+IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
+                                 const run::SourceRecord& src, TrackGrid& grid,
+                                 CloudModel cloud = thermo::CLUDCC);
+
+}  // namespace model

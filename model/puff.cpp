@@ -1,0 +1,240 @@
+// Instantaneous puff integrator, with the dense-phase pieces it shares with
+// the plume: threshold and ppm conversion, ambient air density, entrainment
+// velocities and the side shear integral.
+#include "model/puff.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace model {
+
+namespace {
+
+constexpr double kPiPuff = 3.14159;  // pi as the puff integrator writes it
+
+// The chemical code as exactly three characters, as the codes compare.
+bool code_is(const std::string& code, const char* want) {
+    std::string c = code.substr(0, 3);
+    c.resize(3, ' ');
+    return c == want;
+}
+
+// F(z) = z ln(z)^2 - 2 ln(z) + 2 z of the side shear integral.
+double shear_f(double z) {
+    const double l = std::log(z);
+    return z * l * l - 2.0 * l + 2.0 * z;
+}
+
+}  // namespace
+
+double threshold_kg_m3(double ppm, double mw, double pressure, double ta, const std::string& code) {
+    double t = ppm * mw * pressure / (ta * kGasPpm);
+    if (code_is(code, "NOX")) t *= 0.5;
+    return t;
+}
+
+double ppm_factor(double mw, double pressure, const std::string& code) {
+    double f = kGasPpm / (mw * pressure);
+    if (code_is(code, "NOX")) f *= 2.0;
+    return f;
+}
+
+void convert_to_ppm(TrackGrid& g, double mw, double pressure, const std::string& code) {
+    const double f = ppm_factor(mw, pressure, code);
+    const int n = std::min<int>(g.n, kRows);
+    for (int i = 2; i <= n; ++i) {
+        const double fi = f * g.row_temp[static_cast<std::size_t>(i)];
+        g.at(i, 4) *= fi;
+        g.at(i, 8) *= fi;
+        for (int k = 9; k <= 24; ++k) g.at(i, k) *= fi;
+    }
+}
+
+double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, double ta, double rh,
+                           CloudModel cloud) {
+    thermo::CloudState cs;
+    if (code_is(code, "HFX")) {
+        cs.code = "HFX";
+        cs.mch = 1.0;
+        cs.release_temp = 292.5;
+        cs.air_mass = 999.9;
+    } else {
+        cs.code = "CLX";
+        cs.mch = 0.0;
+        cs.release_temp = ta;
+        cs.air_mass = 1.0;
+    }
+    cs.liquid_fraction = 0.0;
+    cs.ta = ta;
+    cs.rel_humidity = rh;
+    cs.heat_added = 0.0;
+    cloud(ctx, cs);
+    return cs.cloud_density;
+}
+
+Entrainment entrainment_velocities(std::int32_t selector, double rho, double rho_a, double h,
+                                   double ustar, double s2, const run::ModelConstants& c) {
+    Entrainment e;
+    const double gp = (rho / rho_a - 1.0) * kGravity;  // reduced gravity g'
+    e.vf = c.front_froude * std::sqrt(h * gp);
+    e.ve = c.edge_entrainment * e.vf;
+    const double ut = (3.11667 - 0.23333 * s2) * ustar;  // turbulence velocity
+    e.ri = gp * 5.88 * std::pow(h, 0.48) / (ut * ut);
+    if (selector == 2) {
+        // min(0.08 / Ri, 0.3), written so that Ri = 0 gives the cap.
+        e.wt = ut * (c.top_entrainment < c.top_entrainment_cap * e.ri ? c.top_entrainment / e.ri
+                                                                       : c.top_entrainment_cap);
+    } else {
+        const double r = e.ri / c.top_entrainment;
+        e.wt = ut / std::sqrt(r * r + 1.0 / (c.top_entrainment_cap * c.top_entrainment_cap));
+    }
+    return e;
+}
+
+double side_shear_integral(double z0, double h, double ustar, double k, double u) {
+    double z1 = z0 * std::exp(std::clamp(u * k / ustar, -89.0, 89.0));
+    if (h < z1) z1 = h;
+    const double a = shear_f(z0) - shear_f(z1);
+    const double b = h != z1 ? shear_f(h) - shear_f(z1) : 0.0;
+    const double v = ustar / k;
+    return (a + b) * v * v;
+}
+
+void clear_attempt(TrackGrid& g) {
+    for (int j = 2; j <= kCols; ++j)
+        for (int i = 2; i <= kRows; ++i) g.at(i, j) = 0.0;
+}
+
+IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
+                                const run::SourceRecord& src, TrackGrid& g, CloudModel cloud) {
+    IntegratorReport rep;
+    const run::ModelConstants& c = in.c;
+    const PassiveParams pp = passive_params(in);
+    const double thr = threshold_kg_m3(in.level, in.mw, in.pressure, in.ta, in.code);
+    rep.threshold = thr;
+
+    const double m = src.amount;  // chemical mass, kg
+    thermo::CloudState cs;
+    cs.code = in.code;
+    cs.mch = m;
+    cs.liquid_fraction = src.liquid_fraction;
+    cs.release_temp = src.release_temp;
+    cs.ta = in.ta;
+    cs.rel_humidity = in.rh;
+    cs.heat_added = src.heat_added;  // the puff exchanges no heat with the ground
+
+    double s = 1.0;  // step scale
+    int i = 2;
+    bool passive = false;
+    for (;;) {
+        // Start, and the restart point: the source state in row 2.
+        double m_air = src.initial_air;
+        i = 2;
+        g.at(2, 1) = 0.0;
+        g.at(2, 2) = 0.0;
+        g.at(2, 3) = 0.0;
+        g.at(2, 5) = src.initial_radius;
+        bool restart = false;
+        for (;;) {
+            cs.air_mass = m_air;
+            cloud(ctx, cs);
+            double rho = cs.cloud_density;
+            const double v = cs.cloud_volume;
+            if (rho < in.rho_a) rho = in.rho_a + 0.00001;  // keeps g' positive
+            g.row_temp[static_cast<std::size_t>(i)] = cs.cloud_temp;
+
+            const double b = g.at(i, 5);
+            const double h = v / (kPiPuff * b * b);
+            g.at(i, 6) = h;
+            g.at(i, 4) = m / v;
+            if (i == 2) g.at(i, 8) = g.at(i, 4);
+            if (g.at(i, 2) > 0.0) puff_smoothing(pp, 2, i, i, thr, g, 0);
+            if (g.at(i, 4) <= thr) break;  // finish
+
+            // Passive transition: density excess, then Richardson number.
+            const double dex = rho / in.rho_a - 1.0;
+            if (dex < c.density_limit && c.density_switch == 1) {
+                passive = true;
+                break;
+            }
+            const Entrainment e = entrainment_velocities(1, rho, in.rho_a, h, in.ustar, in.s2, c);
+            if (e.ri < c.richardson_limit && c.richardson_switch == 1) {
+                passive = true;
+                break;
+            }
+            if (i == 50) {
+                if (rep.restarts < kMaxPuffRestarts) {
+                    s *= 4.0;
+                    ++rep.restarts;
+                    restart = true;
+                } else {
+                    rep.restart_bound = true;
+                    passive = true;
+                }
+                break;
+            }
+
+            // Time step: growing exponentially, at most 25 m x s of travel.
+            const double u_cloud = g.at(i, 3);
+            double dt = std::exp(std::min(std::max(i / 5.0, -89.0), 89.0)) - 1.0;
+            if ((u_cloud - 0.001) * dt > 25.0 * s) dt = 25.0 * s / u_cloud;
+
+            // Momentum balance; the wind speed u stands for the speed at the
+            // cloud top and for the mean over the cloud depth.
+            const double mt = b * b * in.rho_a * e.wt * kPiPuff;        // top entrainment, kg/s
+            const double me = b * h * in.rho_a * e.ve * kPiPuff * 2.0;  // edge entrainment, kg/s
+            const double ft = (in.u - u_cloud) * mt;
+            const double fe = (c.edge_momentum * in.u - u_cloud) * me;
+            const double fs = h * c.side_drag * b * in.rho_a *
+                              side_shear_integral(in.z0, h, in.ustar, kVonKarman, in.u);
+            const double us = in.ustar / in.u;
+            const double fg = us * us * b * b * u_cloud * u_cloud * in.rho_a * kPiPuff;
+            m_air += (me + mt) * dt;
+            const double dudt = (ft + fe + fs - fg) / (m + m_air);
+
+            g.at(i + 1, 3) = u_cloud + dudt * dt;
+            g.at(i + 1, 1) = g.at(i, 1) + dt;
+            g.at(i + 1, 5) = b + e.vf * dt;
+            g.at(i + 1, 2) = g.at(i + 1, 3) * dt + g.at(i, 2);
+            ++i;
+        }
+        if (!restart) break;
+        // The new attempt starts from a clean grid: rows of the abandoned one
+        // would otherwise keep radius, height and concentrations in rows that
+        // become passive or lie beyond the end.
+        clear_attempt(g);
+    }
+
+    int i0 = 0;
+    if (passive) {
+        // Passive continuation from the transition row, spread over the rest
+        // of the grid up to the crossing of the threshold.
+        rep.passive = true;
+        i0 = i;
+        rep.crossing = crossing_search(pp, 2, i0, thr, g);
+        const double dt = rep.crossing.dx / (in.u + 0.01);
+        do {
+            ++i;
+            g.at(i, 1) = g.at(i - 1, 1) + dt;
+            g.at(i, 3) = in.u;
+            g.at(i, 2) = in.u * dt + g.at(i - 1, 2);
+            g.row_temp[static_cast<std::size_t>(i)] = in.ta;
+            puff_smoothing(pp, 2, i0, i, thr, g, 0);
+        } while (!(g.at(i, 4) <= thr) && i < kRows);
+    }
+
+    // Finish.
+    if (i0 == 0) i0 = i;
+    rep.transition_row = i0;
+    g.at(1, 3) = i0;
+    g.n = i;
+    g.at(1, 2) = i;
+    for (int r = i + 1; r <= kRows; ++r) {
+        for (int j = 1; j <= 8; ++j) g.at(r, j) = 0.0;
+        g.row_temp[static_cast<std::size_t>(r)] = 0.0;
+    }
+    convert_to_ppm(g, in.mw, in.pressure, in.code);
+    return rep;
+}
+
+}  // namespace model

@@ -1,0 +1,122 @@
+// Dense-phase dispersion shared by the puff and the plume integrators (the
+// working block, the threshold and ppm conversion, the entrainment
+// velocities), and the instantaneous puff integrator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/grid.h"
+#include "model/passive.h"
+#include "run/state.h"
+#include "thermo/cloudstate.h"
+
+namespace model {
+
+// The cloud model the integrators call at every dense-phase step: CLUDCC in
+// every run; tests may pass a model of their own.
+using CloudModel = void (*)(thermo::ThermoContext&, thermo::CloudState&);
+
+// Working block of the integrators: copies of the run's inputs, filled by the
+// dispersion driver.
+struct DispersionInputs {
+    std::string code = "   ";  // chemical code
+    double mw = 0.0;           // molecular weight of the chemical, g/mol (CHMMW)
+    double level = 0.0;        // level of concern, ppm (the deck's, or the chemical's default)
+    double u = 0.0;            // wind speed at 10 m, m/s
+    double ustar = 0.0;        // friction velocity u*, m/s
+    double z0 = 0.0;           // roughness length, m
+    double ta = 0.0;           // ambient temperature, K
+    double rh = 0.0;           // relative humidity, percent
+    double tg = 0.0;           // ground temperature, K (plume heat transfer)
+    double pressure = 0.0;     // ambient pressure, Pa
+    double avg_time = 10.0;    // averaging time of sigma-y
+    double s1 = 0.0;           // crosswind stability value
+    double s2 = 0.0;           // vertical stability value
+    double rho_a = 0.0;        // ambient air density, kg/m3
+    run::ModelConstants c;     // dense-phase constants and passive-transition switches
+};
+
+// Passive parameters of the working block.
+inline PassiveParams passive_params(const DispersionInputs& in) {
+    return PassiveParams{in.z0, in.s1, in.s2, in.avg_time};
+}
+
+// Ideal-gas conversion between kg/m3 and ppm (by volume) at the ambient
+// pressure: 8.314 J/(mol K) x 1e6 ppm x 1000 g/kg = 8.314E9.
+inline constexpr double kGasPpm = 8.314e9;
+
+// Concentration threshold, kg/m3, of a level of concern in ppm at the ambient
+// temperature: ppm MW P / (TA 8.314E9). Halved for "NOX" (a mole of N2O4
+// carries two of NO2).
+double threshold_kg_m3(double ppm, double mw, double pressure, double ta, const std::string& code);
+// Factor from kg/m3 to ppm per kelvin of cloud temperature: 8.314E9 / (MW P),
+// doubled for "NOX".
+double ppm_factor(double mw, double pressure, const std::string& code);
+// Converts columns 4, 8 and 9..24 of rows 2..N to ppm with the cloud
+// temperature recorded for each row.
+void convert_to_ppm(TrackGrid& grid, double mw, double pressure, const std::string& code);
+
+// Density of the ambient air through the cloud model: for "HFX" the HF model
+// with 1 kg of HF at 292.5 K in 999.9 kg of air, for any other chemical one
+// kilogram of moist air under the code "CLX".
+double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, double ta, double rh,
+                           CloudModel cloud = thermo::CLUDCC);
+
+// ---------------------------------------------------------------------------
+// Entrainment velocities (shared with the plume)
+
+inline constexpr double kGravity = 9.80665;  // m/s2
+inline constexpr double kVonKarman = 0.41;
+
+struct Entrainment {
+    double ve = 0.0;  // edge entrainment velocity, m/s
+    double wt = 0.0;  // top entrainment velocity, m/s
+    double vf = 0.0;  // gravity front speed, m/s
+    double ri = 0.0;  // Richardson number
+};
+
+// Selector 1 (puff) or 2 (plume).
+//   g' = (rho / rho_a - 1) g;  v_f = 1.07 sqrt(H g');  v_e = 0.7 v_f
+//   u_t = (3.11667 - 0.23333 s2) u*;  Ri = g' 5.88 H^0.48 / u_t^2
+//   plume: w_t = u_t min(0.08 / Ri, 0.3)
+//   puff:  w_t = u_t / sqrt((Ri / 0.08)^2 + 1 / 0.3^2)
+// (1.07, 0.7, 0.08 and 0.3 are the model constants of `c`.)
+Entrainment entrainment_velocities(std::int32_t selector, double rho, double rho_a, double h,
+                                   double ustar, double s2, const run::ModelConstants& c);
+
+// Side shear integral S, m3/s2, of the log wind profile over the cloud
+// depth, with L(z) = ln z and F(z) = z L(z)^2 - 2 L(z) + 2 z:
+//   z1 = z0 exp(clamp(u k / u*, -89, 89)), at most H
+//   S = (F(z0) - F(z1) + [F(H) - F(z1) when H differs from z1]) (u* / k)^2
+double side_shear_integral(double z0, double h, double ustar, double k, double u);
+
+// ---------------------------------------------------------------------------
+// The puff integrator
+
+// Restarts of a dense phase that needs more than 48 steps. Each restart
+// multiplies the step scale by 4 (steps of at most 25 m x scale). After the
+// eighth (scale 65536, steps of up to 1638 km) the cloud is taken as passive
+// from row 50 on instead of restarting again.
+inline constexpr std::int32_t kMaxPuffRestarts = 8;
+
+struct IntegratorReport {
+    double threshold = 0.0;          // kg/m3
+    std::int32_t restarts = 0;       // restarts with a larger step scale
+    bool restart_bound = false;      // the restart bound was reached
+    std::int32_t transition_row = 0; // I0
+    Crossing crossing;               // the crossing search (when the cloud became passive)
+    bool passive = false;            // the cloud became passive
+};
+
+// Integrates the puff of `src` and fills rows 2..N of the grid, N, row 1
+// columns 2 (N) and 3 (transition row), the per-row cloud temperatures, and
+// converts the grid to ppm. Rows N+1..100 get 0.0 in columns 1..8.
+IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
+                                const run::SourceRecord& src, TrackGrid& grid,
+                                CloudModel cloud = thermo::CLUDCC);
+
+// Clears what an abandoned attempt wrote: rows 2..100, columns 2..40, to 0.0.
+void clear_attempt(TrackGrid& grid);
+
+}  // namespace model
