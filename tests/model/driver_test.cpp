@@ -1,0 +1,248 @@
+// Dispersion driver, with the real cloud chemistry and the chlorine property
+// file: grid header by release mode, ambient air, level-of-concern default,
+// ppm conversion, pre-travel shift, the dose hook, and the physical sanity of
+// whole puff and plume runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/driver.h"
+#include "model/grid.h"
+#include "model/puff.h"
+#include "props/store.h"
+
+namespace model {
+namespace {
+
+constexpr double kP = 101325.0;
+constexpr double kTA = 293.2;
+
+// The chlorine example cases: 1 tonne puff in neutral weather at 3 m/s, and
+// a 5 kg/s plume at 2 m/s (both with 82 % liquid flashing at 239.2 K).
+struct ExampleRun {
+    props::PropertyStore store;
+    thermo::ThermoContext ctx{store, kP, 0.0};
+    run::RunState rs;
+    run::SourceRecord src;
+    TrackGrid g;
+
+    explicit ExampleRun(std::int32_t mode) {
+        props::PROPIN(store);
+        rs.chem_code = "CLX";
+        rs.release_mode = mode;
+        rs.conc_level = mode == 1 ? 10.0 : 3.0;
+        rs.wind_speed = mode == 1 ? 3.0 : 2.0;
+        rs.wind = {rs.wind_speed, mode == 1 ? 0.267 : 0.18};
+        rs.ambient_pressure = kP;
+        rs.weather[6] = kTA;
+        rs.weather[9] = 70.0;  // relative humidity, %
+        rs.surface = {4.0, 4.0};
+        rs.terrain = {0.1, kTA, 0.0};
+        rs.level = {rs.conc_level, 10.0};
+        const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
+        for (int k = 0; k < 16; ++k) rs.offsets[static_cast<std::size_t>(k)] = off[k];
+        src.release_mode = mode;
+        src.amount = mode == 1 ? 1000.0 : 5.0;
+        src.release_temp = 239.2;
+        src.liquid_fraction = 0.82;
+        src.initial_air = mode == 1 ? 500.0 : 2.5;
+        src.ta = kTA;
+        src.initial_radius = mode == 1 ? 10.0 : 3.0;
+    }
+    void go(std::int32_t mode) { disperse(ctx, rs, src, g, mode); }
+    void go() { go(rs.release_mode); }
+};
+
+TEST(Driver, AmbientAirDensity) {
+    props::PropertyStore store;
+    props::PROPIN(store);
+    thermo::ThermoContext ctx{store, kP, 0.0};
+    for (double ta : {263.15, 293.2, 313.0}) {
+        SCOPED_TRACE(ta);
+        const double dry = kP * 0.02897 / (8.314 * ta);
+        EXPECT_NEAR(ambient_air_density(ctx, "CLX", ta, 0.0), dry, 1e-9 * dry);
+        // Any chemical other than HF asks for the air under the code "CLX".
+        EXPECT_DOUBLE_EQ(ambient_air_density(ctx, "AMA", ta, 0.0), ambient_air_density(ctx, "CLX", ta, 0.0));
+        // Water vapour is lighter than dry air.
+        EXPECT_LT(ambient_air_density(ctx, "CLX", ta, 70.0), dry);
+    }
+}
+
+TEST(Driver, GridHeaderByReleaseMode) {
+    for (std::int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ExampleRun r(mode);
+        r.go();
+        EXPECT_EQ(r.g.at(1, 1), -1.0);
+        EXPECT_EQ(r.g.at(1, 4), static_cast<double>(mode));
+        EXPECT_EQ(r.g.at(1, 2), r.g.n);
+        for (int j : {5, 6, 7, 8}) EXPECT_EQ(r.g.at(1, j), -2.0);
+        EXPECT_EQ(r.g.at(1, 9), 0.1);
+        EXPECT_EQ(r.g.at(1, 24), 5000.0);
+        EXPECT_EQ(r.g.at(1, 25), 0.1);
+        EXPECT_EQ(r.g.at(1, 40), 5000.0);
+    }
+}
+
+TEST(Driver, OtherReleaseModesLeaveTheInitialisedGrid) {
+    for (std::int32_t mode : {0, 3, 5}) {
+        SCOPED_TRACE(mode);
+        ExampleRun r(1);
+        r.g.n = 37;
+        r.g.at(50, 4) = 9.0;  // left over from an earlier run
+        r.go(mode);
+        EXPECT_EQ(r.g.n, 37);  // N keeps its previous value
+        for (int i = 1; i <= kRows; ++i) ASSERT_EQ(r.g.at(i, 1), -2.0);
+        for (int j = 2; j <= 8; ++j) EXPECT_EQ(r.g.at(1, j), -2.0);
+        for (int i = 2; i <= kRows; ++i)
+            for (int j = 2; j <= kCols; ++j) ASSERT_EQ(r.g.at(i, j), 0.0);
+        EXPECT_EQ(r.src.pretravel_distance, 0.0);
+    }
+}
+
+TEST(Driver, LevelOfConcernZeroMeansTheChemicalsDefault) {
+    // Chlorine's default level of concern is 3 ppm. The plume takes it for a
+    // deck level of 0.0, and so does the puff (whose zero threshold would
+    // otherwise leave the passive search without an end).
+    props::PropertyStore store;
+    props::PROPIN(store);
+    EXPECT_EQ(level_of_concern_default(store, "CLX", 0.0), 3.0);
+    EXPECT_EQ(level_of_concern_default(store, "CLX", 25.0), 25.0);
+    for (std::int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ExampleRun zero(mode), three(mode);
+        zero.rs.conc_level = 0.0;
+        three.rs.conc_level = 3.0;
+        zero.go();
+        three.go();
+        EXPECT_EQ(zero.g.level, 3.0);
+        ASSERT_EQ(zero.g.n, three.g.n);
+        for (int i = 1; i <= kRows; ++i)
+            for (int j = 1; j <= kCols; ++j) ASSERT_EQ(zero.g.at(i, j), three.g.at(i, j));
+        // The run ends where the passive peak falls to 3 ppm.
+        if (zero.g.n < kRows) {
+            EXPECT_LE(zero.g.at(zero.g.n, 4), 3.0 * (1 + 1e-9));
+        }
+        EXPECT_GT(zero.g.at(zero.g.n - 1, 4), 3.0);
+    }
+}
+
+TEST(Driver, WholeRunsArePhysicallySane) {
+    for (std::int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ExampleRun r(mode);
+        r.go();
+        const TrackGrid& g = r.g;
+        const int n = g.n;
+        const int i0 = static_cast<int>(g.at(1, 3));
+        ASSERT_GE(n, 3);
+        ASSERT_GE(i0, 2);
+        ASSERT_LT(i0, n);  // these cases become passive before the level is reached
+        EXPECT_EQ(g.level, r.rs.conc_level);
+        for (int i = 3; i <= i0; ++i) {
+            // Dense phase: the smoothed peak never exceeds the top-hat value.
+            EXPECT_LE(g.at(i, 4), g.at(i, 8)) << "row " << i;
+            EXPECT_GT(g.at(i, 2), g.at(i - 1, 2)) << "row " << i;
+            EXPECT_GT(g.at(i, 1), g.at(i - 1, 1)) << "row " << i;
+        }
+        for (int i = i0 + 1; i <= n; ++i) {
+            EXPECT_EQ(g.row_temp[static_cast<std::size_t>(i)], kTA);
+            EXPECT_EQ(g.at(i, 3), r.rs.wind_speed);
+            // Passive phase: the peak falls monotonically with distance.
+            if (i > i0 + 1) {
+                EXPECT_LT(g.at(i, 4), g.at(i - 1, 4)) << "row " << i;
+            }
+        }
+        // Every row but the last lies above the level of concern (the passive
+        // rows are at the ambient temperature, where the threshold is the level).
+        if (n < kRows) {
+            EXPECT_LE(g.at(n, 4), r.rs.conc_level * (1 + 1e-9));
+        }
+        for (int i = i0 + 1; i < n; ++i) EXPECT_GT(g.at(i, 4), r.rs.conc_level);
+        // The flashing release cools the cloud below the ambient temperature.
+        EXPECT_LT(g.row_temp[2], kTA);
+    }
+}
+
+TEST(Driver, PpmConversionGivesTheMoleFractionOfPureVapour) {
+    // Pure chlorine vapour at the ambient temperature, no air: one million ppm.
+    for (std::int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ExampleRun r(mode);
+        r.src.liquid_fraction = 0.0;
+        r.src.initial_air = 0.0;
+        r.src.release_temp = kTA;
+        r.go();
+        EXPECT_NEAR(r.g.at(2, 8), 1.0e6, 1.0);
+        EXPECT_NEAR(r.g.row_temp[2], kTA, 1e-9);
+    }
+}
+
+TEST(Driver, ThresholdAndPpmFactorForNox) {
+    const double mw = 92.01;
+    const double thr = threshold_kg_m3(10.0, mw, kP, kTA, "SO2");
+    EXPECT_NEAR(thr, 10.0 * mw * kP / (kTA * 8.314e9), 1e-18);
+    EXPECT_DOUBLE_EQ(threshold_kg_m3(10.0, mw, kP, kTA, "NOX"), thr / 2.0);
+    EXPECT_DOUBLE_EQ(ppm_factor(mw, kP, "NOX"), 2.0 * ppm_factor(mw, kP, "SO2"));
+    EXPECT_DOUBLE_EQ(threshold_kg_m3(10.0, mw, kP, kTA, "nox"), thr);  // codes are case-sensitive
+    // At the ambient temperature the threshold converts back to the level.
+    EXPECT_NEAR(thr * ppm_factor(mw, kP, "SO2") * kTA, 10.0, 1e-12);
+}
+
+TEST(Driver, PreTravelShift) {
+    ExampleRun base1(1), base2(2);
+    base1.go();
+    base2.go();
+
+    struct Case {
+        std::int32_t mode;
+        double x, s;           // pre-travel distance and speed in the deck
+        double dx, dt;         // expected shift of distance and time
+        double x_out, s_out;   // values written back
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 500.0, 0.0, 500.0, 500.0 / 3.0, 500.0, 3.0, "puff, speed 0: the wind speed"},
+        {1, 500.0, 5.0, 500.0, 100.0, 500.0, 5.0, "puff with its own speed"},
+        {1, 0.0, 5.0, 0.0, 0.0, 0.0, 5.0, "puff without distance: no shift"},
+        {2, 1000.0, 0.0, 0.0, 0.0, 1000.0, 0.0, "plume, speed 0: no shift at all"},
+        {2, 1000.0, 4.0, 1000.0, 250.0, 1000.0, 4.0, "plume with speed"},
+        {2, 0.0, 4.0, 0.0, 0.0, 0.0, 4.0, "plume without distance: row 2 time (0) x speed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExampleRun r(c.mode);
+        r.src.pretravel_distance = c.x;
+        r.src.pretravel_speed = c.s;
+        r.go();
+        const TrackGrid& b = c.mode == 1 ? base1.g : base2.g;
+        ASSERT_EQ(r.g.n, b.n);
+        for (int i = 2; i <= r.g.n; ++i) {
+            EXPECT_NEAR(r.g.at(i, 2) - b.at(i, 2), c.dx, 1e-9) << "row " << i;
+            EXPECT_NEAR(r.g.at(i, 1) - b.at(i, 1), c.dt, 1e-9) << "row " << i;
+            EXPECT_EQ(r.g.at(i, 4), b.at(i, 4));
+        }
+        EXPECT_EQ(r.src.pretravel_distance, c.x_out);
+        EXPECT_EQ(r.src.pretravel_speed, c.s_out);
+    }
+}
+
+TEST(Driver, DoseAccumulationRunsOnlyForDoseContours) {
+    for (std::int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        ExampleRun r(2);
+        r.rs.contour_kind = kind;
+        r.rs.dose_options = {1, 0, 1, 0};
+        r.go();
+        double most = 0.0;
+        for (int i = 2; i <= r.g.n; ++i) most = std::max(most, r.g.at(i, 7));
+        if (kind == 0) {
+            EXPECT_EQ(most, 0.0);
+        } else {
+            EXPECT_GT(most, 0.0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace model
