@@ -1,0 +1,68 @@
+// The whole dispersion step (model::disperse: grid, ambient air, integrator,
+// ppm, pre-travel) of the chlorine example cases: a 1 tonne puff and a
+// 5 kg/s plume, both flashing 82 % liquid at 239.2 K into air at 293.2 K,
+// 70 % relative humidity, neutral stability. The property file is loaded by
+// the first iteration and stays in the store, as it does in a run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "model/driver.h"
+#include "model/grid.h"
+#include "props/store.h"
+#include "run/state.h"
+#include "thermo/cloudstate.h"
+
+namespace {
+
+struct Case {
+    props::PropertyStore store;
+    run::RunState rs;
+    run::SourceRecord src;
+    model::TrackGrid grid;
+
+    explicit Case(std::int32_t mode) {
+        props::PROPIN(store);
+        rs.chem_code = "CLX";
+        rs.release_mode = mode;
+        rs.conc_level = mode == 1 ? 10.0 : 3.0;
+        rs.wind_speed = mode == 1 ? 3.0 : 2.0;
+        rs.wind = {rs.wind_speed, mode == 1 ? 0.267 : 0.18};
+        rs.ambient_pressure = 101325.0;
+        rs.weather[6] = 293.2;
+        rs.weather[9] = 70.0;
+        rs.surface = {4.0, 4.0};
+        rs.terrain = {0.1, 293.2, 0.0};
+        rs.level = {rs.conc_level, 10.0};
+        const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
+        for (int k = 0; k < 16; ++k) rs.offsets[static_cast<std::size_t>(k)] = off[k];
+        src.release_mode = mode;
+        src.amount = mode == 1 ? 1000.0 : 5.0;
+        src.release_temp = 239.2;
+        src.liquid_fraction = 0.82;
+        src.initial_air = mode == 1 ? 500.0 : 2.5;
+        src.ta = 293.2;
+        src.initial_radius = mode == 1 ? 10.0 : 3.0;
+    }
+};
+
+void run_case(benchmark::State& state, std::int32_t mode) {
+    Case c(mode);
+    thermo::ThermoContext ctx{c.store, c.rs.ambient_pressure, 0.0};
+    for (auto _ : state) {
+        run::SourceRecord src = c.src;
+        model::disperse(ctx, c.rs, src, c.grid, mode);
+        benchmark::DoNotOptimize(c.grid.g.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["rows"] = c.grid.n;
+    state.counters["transition_row"] = c.grid.at(1, 3);
+}
+
+void BM_DispersionChlorinePuff(benchmark::State& state) { run_case(state, 1); }
+void BM_DispersionChlorinePlume(benchmark::State& state) { run_case(state, 2); }
+
+}  // namespace
+
+BENCHMARK(BM_DispersionChlorinePuff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispersionChlorinePlume)->Unit(benchmark::kMicrosecond);
