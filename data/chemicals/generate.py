@@ -138,6 +138,25 @@ def check_chemical(c):
     # The Watson base (Tw - T) must not go negative, nor reach zero with n < 0.
     if props[13][4] > props[13][0] or (props[13][3] <= 0 and props[13][4] >= props[13][0]):
         raise TableError(f"{code}: heat-of-vaporisation upper limit must stay below its Tc field")
+    check_level_of_concern(c, props[301][0])
+
+
+TOXIC_ORDER = ("ERPG-2", "AEGL-2_60min", "IDLH")
+
+
+def check_level_of_concern(c, value):
+    """Property 301 follows the rule: ERPG-2, else 60-min AEGL-2, else IDLH; a
+    chemical with none of them names its own default (methane: the LFL)."""
+    code, levels = c["code"], c.get("levels_of_concern", {})
+    for name, entry in levels.items():
+        if not isinstance(entry.get("verified"), bool):
+            raise TableError(f"{code}: level of concern {name} lacks its verified flag")
+    toxic = [k for k in TOXIC_ORDER if levels.get(k, {}).get("ppm") is not None]
+    chosen = toxic[0] if toxic else c.get("default_level_of_concern")
+    if chosen != c.get("default_level_of_concern") or chosen not in levels:
+        raise TableError(f"{code}: default level of concern should be {chosen}")
+    if float(levels[chosen]["ppm"]) != value:
+        raise TableError(f"{code}: property 301 ({value}) differs from {chosen} ({levels[chosen]['ppm']})")
 
 
 def file_lines(c):

@@ -136,8 +136,9 @@ TEST_F(Chemicals, BoilingPointWithin1K) {
         {"HCN", 298.78}, {"MIC", 311.45}, {"PHG", 281.15},
         // SCOEL/SUM/118 (2006), methyl isocyanate: 39 degC
         {"MIC", 312.15},
-        // McGarry (1983) Wagner coefficients for phosgene (their NBP)
-        {"PHG", 280.68},
+        // McGarry (1983) Wagner coefficients for phosgene (their NBP); NRC (1984),
+        // Emergency and Continuous Exposure Limits vol. 2, phosgene: 7.5 degC
+        {"PHG", 280.68}, {"PHG", 280.65},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.code << " Tb " << c.tb);
