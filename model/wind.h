@@ -8,12 +8,17 @@
 
 namespace model {
 
-// Stored wind angle (degrees, 270 - direction) at clock time `h` hours,
-// reading WINDIR.DAT from the current folder when the table is not loaded.
+// Stored wind angle (degrees, 270 - direction) at clock time `h` hours (24 h
+// subtracted once when h is above 24), reading WINDIR.DAT from the current
+// folder when the table is not loaded. A missing WINDIR.DAT, a short header, a
+// bad field or a file without directions throws io::FileError naming the
+// file and the record.
 double wind_direction_lookup(WindTable& table, double h);
 
 // Wind meander: plume_flag 0 puff, 1 plume; tr, tc release and cut-off clock
-// times (hours). Clears table.loaded so WINDIR.DAT is read once per call.
+// times (hours); the cut-off is taken on the day after the release (tc + 24).
+// Clears table.loaded so WINDIR.DAT is read once per call. A puff gets no
+// edges: its edge arrays are set to 0.0 for the rows it fills.
 void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr,
                   double tc, FootprintArrays& out);
 
