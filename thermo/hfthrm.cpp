@@ -212,6 +212,10 @@ Eval eval_two_phase(Work& w, double x, double t, double& nc, double& rw, double&
     const double hf = (vapour_hf_units(s) + s.y_whf) * w.na / y_air + x * nc;
     const double r_w = w.rh > 0.0 ? (water - w.nw0) / w.nw0 : water;
     const double r_f = (hf - w.nhf) / w.nhf;
+    // The closure is one-sided (both residuals a little positive). In dry air
+    // the solution is pure HF (x = 1) and the water residual, the absolute
+    // water amount, is exactly 0: that closes the water balance exactly, so
+    // r_w = 0 is accepted there (otherwise no dry cloud could ever condense).
     const bool water_ok = w.rh > 0.0 ? (r_w > 0.0 && r_w <= kTol) : (r_w >= 0.0 && r_w <= kTol);
     if (water_ok && r_f > 0.0 && r_f <= kTol && nc >= 0.0) return Eval::answer;
     rw = water - w.nw0;
