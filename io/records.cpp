@@ -345,11 +345,12 @@ std::string fmt_A(std::string_view s, int w) { return pad(s, static_cast<std::si
 
 std::string free_int(std::int32_t v) { return fmt_I(v, 11); }
 
-std::string free_real(double v) {
+std::string free_real(double v, int digits) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%#.6G", v);
+    std::snprintf(buf, sizeof buf, "%#.*G", digits, v);
     std::string s(buf);
-    if (s.size() < 13) s.insert(0, 13 - s.size(), ' ');
+    // At least one leading blank, so consecutive values stay separated.
+    s.insert(0, s.size() < 13 ? 13 - s.size() : 1, ' ');
     return s;
 }
 
@@ -362,7 +363,7 @@ std::vector<std::string> free_record(const std::vector<FreeItem>& items) {
         switch (it.kind) {
         case FreeItem::Text: text = it.text; break;
         case FreeItem::Int: text = free_int(it.i); break;
-        case FreeItem::Real: text = free_real(it.r); break;
+        case FreeItem::Real: text = free_real(it.r, it.digits); break;
         }
         if (it.kind != FreeItem::Text && cur.size() > 1 && cur.size() + text.size() > kLineWidth) {
             lines.push_back(std::move(cur));

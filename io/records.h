@@ -131,7 +131,9 @@ std::string fmt_A(std::string_view s, int w);       // Aw: first w characters, b
 
 // Free-format items.
 std::string free_int(std::int32_t v);   // right-justified in 11 columns
-std::string free_real(double v);        // free real form, 6 significant digits
+// Free real form: right-justified in 13 columns, `digits` significant
+// digits (6 unless a file asks for more), plain or exponent notation.
+std::string free_real(double v, int digits = 6);
 
 // One item of a free-format record.
 struct FreeItem {
@@ -139,11 +141,13 @@ struct FreeItem {
     std::string text;
     std::int32_t i = 0;
     double r = 0.0;
+    int digits = 6;  // significant digits of a Real item
     FreeItem(std::string_view s) : kind(Text), text(s) {}
     FreeItem(const char* s) : kind(Text), text(s) {}
     FreeItem(const std::string& s) : kind(Text), text(s) {}
     FreeItem(std::int32_t v) : kind(Int), i(v) {}
     FreeItem(double v) : kind(Real), r(v) {}
+    FreeItem(double v, int significant) : kind(Real), r(v), digits(significant) {}
 };
 
 // The lines of a free-format record: the first starts with one blank; a

@@ -44,9 +44,9 @@ constexpr double kInchesPerMetre = 39.37;
 // outline (at most this many rows, widest first).
 constexpr int kMaxFillTries = 10;
 
-// A value at the precision of the plot data file (6 significant digits), so
-// that a plot drawn again from TSTDSPLT.DAT matches the first pixel for pixel.
-double file_precision(double v) { return std::strtod(io::free_real(v).c_str(), nullptr); }
+// A value at the precision of the plot data file, so that a plot drawn again
+// from TSTDSPLT.DAT matches the first pixel for pixel.
+double file_precision(double v) { return std::strtod(io::free_real(v, kPlotFileDigits).c_str(), nullptr); }
 
 Row file_precision(const Row& r) {
     Row out;

@@ -26,6 +26,11 @@ inline constexpr int kGraphicsErrorStatus = 3;
 // Name of the picture of the screen, written in the current folder.
 inline constexpr const char* kPictureName = "TSTDSPLT.PNG";
 
+// Significant digits of the REAL values of the plot data file TSTDSPLT.DAT:
+// the precision of a 32-bit REAL, so that a value such as a source mass of
+// 99999.99 kg reads back unchanged and is labelled the same way by plotview.
+inline constexpr int kPlotFileDigits = 7;
+
 // Values the renderer reads besides its fifteen arguments.
 struct PlotExtras {
     std::string chem_name;             // display name, first 20 characters printed

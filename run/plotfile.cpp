@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "io/records.h"
+#include "plot/dsplt.h"
 
 namespace run {
 
@@ -26,10 +27,13 @@ namespace {
 const char* const kPlotName = "TSTDSPLT.DAT";
 const char* const kCopyName = "TSTDSPLT.cop";
 
+// A REAL value of the plot files, written to plot::kPlotFileDigits digits.
+io::FreeItem real(double v) { return io::FreeItem(v, plot::kPlotFileDigits); }
+
 void write_head(io::TextOut& f, const PlotData& d) {
     io::write_line(f, io::fmt_A(d.chem_code, 3));
-    io::write_free(f, {d.n, d.contour_kind, d.plume_flag, d.amount, d.extent_x, d.extent_y, d.plot_level,
-                       d.wind_speed, d.hazard_area, d.max_hazard_distance});
+    io::write_free(f, {d.n, d.contour_kind, d.plume_flag, real(d.amount), real(d.extent_x), real(d.extent_y),
+                       real(d.plot_level), real(d.wind_speed), real(d.hazard_area), real(d.max_hazard_distance)});
 }
 
 int row_count(const PlotData& d) { return d.n < 0 ? 0 : (d.n > model::kPoints ? model::kPoints : d.n); }
@@ -42,8 +46,8 @@ void write_plot_file(const PlotData& d) {
     write_head(f, d);
     const model::FootprintArrays& a = d.fp;
     for (std::size_t u = 0; u < static_cast<std::size_t>(row_count(d)); ++u)
-        io::write_free(f, {a.left_x[u], a.left_y[u], a.right_x[u], a.right_y[u], a.centre_x[u], a.centre_y[u],
-                           a.half_width[u], a.row_time[u]});
+        io::write_free(f, {real(a.left_x[u]), real(a.left_y[u]), real(a.right_x[u]), real(a.right_y[u]),
+                           real(a.centre_x[u]), real(a.centre_y[u]), real(a.half_width[u]), real(a.row_time[u])});
     io::close_out(f);
 }
 
@@ -91,10 +95,11 @@ void write_plot_copy(const PlotData& d) {
     const model::FootprintArrays& a = d.fp;
     for (std::size_t u = 0; u < static_cast<std::size_t>(row_count(d)); ++u) {
         if (d.plume_flag == 1)
-            io::write_free(f, {a.left_x[u], a.left_y[u], a.right_x[u], a.right_y[u], a.row_time[u]});
+            io::write_free(f, {real(a.left_x[u]), real(a.left_y[u]), real(a.right_x[u]), real(a.right_y[u]),
+                               real(a.row_time[u])});
         else if (d.plume_flag == 0)
-            io::write_free(f, {a.centre_x[u], a.centre_y[u], a.right_x[u], a.right_y[u], a.half_width[u],
-                               a.row_time[u]});
+            io::write_free(f, {real(a.centre_x[u]), real(a.centre_y[u]), real(a.right_x[u]), real(a.right_y[u]),
+                               real(a.half_width[u]), real(a.row_time[u])});
     }
     io::close_out(f);
 }

@@ -329,21 +329,29 @@ TEST_F(DspltTest, AspectFileSetsTheMapShareOfTheScreen) {
 }
 
 TEST_F(DspltTest, RedrawFromFilePrecisionValuesGivesTheSamePixels) {
-    // The plot data file holds 6 significant digits; the picture drawn from
-    // full-precision values must match the one drawn from the file's values.
+    // The plot data file holds plot::kPlotFileDigits significant digits; the
+    // picture drawn from full-precision values must match the one drawn from
+    // the file's values.
     Case a = straight_plume();
     a.amount = 12.3456789;
     a.wind = 3.4567891;
     a.ex = 2000.123456;
     for (int i = 0; i < a.n; ++i) a.y1[i] += 0.0123456, a.x2[i] += 0.00987654;
     Case b = a;
-    const auto q = [](double v) { return std::strtod(io::free_real(v).c_str(), nullptr); };
+    const auto q = [](double v) { return std::strtod(io::free_real(v, plot::kPlotFileDigits).c_str(), nullptr); };
     b.amount = q(a.amount), b.wind = q(a.wind), b.ex = q(a.ex);
     for (int i = 0; i < a.n; ++i) b.y1[i] = q(a.y1[i]), b.x2[i] = q(a.x2[i]);
     Graphics ga, gb;
     render(ga, a);
     render(gb, b);
     EXPECT_TRUE(ga.pixels == gb.pixels);
+
+    // The file keeps a mass at the limit as it is, so it stays in fixed form.
+    Case c = straight_plume();
+    c.amount = 99999.99;
+    Graphics gc;
+    render(gc, c);
+    expect_cells(gc, 9, 55, "Source mass  99999.99 kg/s", 2);
 }
 
 TEST_F(DspltTest, DegenerateInputsDrawWithoutFault) {
