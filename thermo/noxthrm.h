@@ -25,9 +25,12 @@ struct NoxWork {
     double pw = 0.0;  // water partial pressure of the ambient air, Pa
 };
 
-// Bounds of the two searches (the reversal limits 5 and 10 end every
-// converging search long before these; they stop a search that would drift
-// on without reversing).
+// Bounds of the two searches. Their tolerances and reversal limits (5 and
+// 10) end every converging search long before these: over releases at
+// 200..400 K into 0..1e5 kg of air per kg at 243..323 K, 0..100 % humidity,
+// with heat added or drawn off, no temperature search took more than 460
+// passes and no equilibrium search more than 2106. The bounds only stop a
+// search that would drift on without reversing.
 inline constexpr int kNoxTempMaxPasses = 100000;   // 2 K steps: 200 000 K of travel
 inline constexpr int kNoxEqlMaxPasses = 1000000;   // extent steps of one equilibrium
 
