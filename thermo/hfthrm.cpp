@@ -179,7 +179,7 @@ HfReport write_no_air(CloudState& cs, Work& w, const HfSpeciesState& released, d
     return w.report;
 }
 
-enum class Eval { go_on, answer, abandon, spec_failed };
+enum class Eval { go_on, answer, abandon, hfspec_failed };
 
 // One two-phase trial point (x, t): vapour over the solution, condensate from
 // the energy balance, water and HF balances. Absolute residuals in rw, rf.
@@ -189,7 +189,7 @@ Eval eval_two_phase(Work& w, double x, double t, double& nc, double& rw, double&
     w.vs.p_water = water_pressure_over_solution(x, tk);
     w.vs.p_hf = hf_pressure_over_solution(x, tk);
     if (w.vs.p_hf > kPTotal) ++w.report.failures;
-    if (!call_hfspec(w)) return Eval::spec_failed;
+    if (!call_hfspec(w)) return Eval::hfspec_failed;
     const HfSpeciesState& s = w.ss;
     double y_air = 1.0 - (s.y_hf1 + s.y_hf2 + s.y_hf6 + s.y_hf8 + s.y_whf + s.y_h2o);
     if (y_air <= 0.0) y_air = 1.0e-8;
@@ -368,7 +368,7 @@ HfReport hf_cloud(CloudState& cs, const HfLimits& limits) {
             switch (eval_two_phase(w, px[j], pt[j], nc, rw[j], rf[j])) {
             case Eval::answer: return write_results(cs, w, pt[j], px[j], nc, HfPath::two_phase);
             case Eval::abandon: return vapour_only(cs, w, t);
-            case Eval::spec_failed: return no_result(cs, w, HfStop::hfspec_cap);
+            case Eval::hfspec_failed: return no_result(cs, w, HfStop::hfspec_cap);
             case Eval::go_on: break;
             }
         }

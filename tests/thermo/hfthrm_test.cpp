@@ -232,14 +232,14 @@ TEST(Hfthrm, EachBoundEndsInNoResult) {
     newton.newton_iterations = 2;
     HfLimits secant;
     secant.secant_iterations = 1;
-    HfLimits spec;
-    spec.hfspec_max_passes = 3;
+    HfLimits few_passes;
+    few_passes.hfspec_max_passes = 3;
     HfLimits patient;
     patient.failure_limit = 1000;  // never gives up on two phases
     const Case cases[] = {
         {"two-phase iterations", {1.0, 0.5, 292.7, 10.0, 298.15, 50.0, 0.0}, newton, HfStop::newton_bound},
         {"secant iterations", {1.0, 0.5, 292.7, 10.0, 298.15, 0.0, 0.0}, secant, HfStop::secant_bound},
-        {"HFSPEC passes", {1.0, 0.5, 292.7, 10.0, 298.15, 50.0, 0.0}, spec, HfStop::hfspec_cap},
+        {"HFSPEC passes", {1.0, 0.5, 292.7, 10.0, 298.15, 50.0, 0.0}, few_passes, HfStop::hfspec_cap},
         {"failure count", {1.0, 0.5, 292.7, 10.0, 298.15, 0.0, 0.0}, patient, HfStop::newton_bound},
         // The two-phase iterate is held at 50 degC while the answer lies above.
         {"50 degC ceiling", {1.0, 0.5, 292.7, 10.0, 313.15, 100.0, 0.0}, HfLimits{}, HfStop::newton_bound},
