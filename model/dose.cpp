@@ -38,7 +38,9 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
             // jj = 0: centreline (column 7); jj >= 1: column 24 + jj.
             const int j = jj == 0 ? kColDose : kColDoseProfile + jj - 1;
             const double y = jj == 0 ? 0.0 : r_of[static_cast<std::size_t>(jj - 1)];
-            double sum = 0.0;
+            // Added row by row onto what the column holds (the first pass's
+            // dose when the height pass follows).
+            double sum = g.at(m, j);
             for (int p = 2; p <= n; ++p) {
                 const double dx = m == p ? 0.0 : xm - g.at(p, kColDist);
                 const double r = std::sqrt(dx * dx + y * y);
@@ -70,7 +72,7 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
                 }
                 sum += w[static_cast<std::size_t>(p)] * c;
             }
-            g.at(m, j) += sum;
+            g.at(m, j) = sum;
         }
     }
 }

@@ -95,7 +95,8 @@ void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTabl
         int rows = 0;
         while (rows < n && t[static_cast<std::size_t>(rows)] / kSecondsPerHour + tr <= t_cut) ++rows;
         out.footprint_rows = rows;
-        if (rows < 1) return;
+        // Point 1 is the source, set even when no point is in time: the plot
+        // extents are then taken from it alone.
         out.centre_x[0] = 0.0;
         out.centre_y[0] = 0.0;
         out.half_width[0] = w[0];

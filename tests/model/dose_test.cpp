@@ -76,6 +76,25 @@ TEST(Dose, BothOptionPairsAddTheHeightPassToTheRadiusPass) {
     }
 }
 
+TEST(Dose, HeightPassAddsRowByRowOntoTheRadiusPass) {
+    // Radius and height equal and reaching every receptor, so both passes
+    // give the same dose; the second adds its row contributions one by one
+    // to the first pass's value, in row order (values chosen so that this
+    // differs in the last bit from adding the two pass totals).
+    model::TrackGrid g = make_grid(4, 4);
+    set_row(g, 2, 0.0, 0.0, 1000.0, 1000.0, 1000.0);
+    set_row(g, 3, 10.0, 100.0, 3.0, 1000.0, 1000.0);
+    set_row(g, 4, 30.0, 200.0, 123.456, 1000.0, 1000.0);
+    model::accumulate_dose({1, 1, 1, 1}, g);
+    double expected = 0.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        expected += 5.0 * 1000.0;
+        expected += 15.0 * 3.0;
+        expected += 20.0 * 123.456;
+    }
+    for (int m = 2; m <= 4; ++m) EXPECT_EQ(g.at(m, 7), expected) << "row " << m;
+}
+
 // Passive rows 3..5 behind a dense row 2 of radius 10 m, so the profile
 // distances are 10 x offset: 1, 3, 6, 10, 15, 20, 25, 50, 100, ... 50000 m.
 // Only row 3 carries concentration; W3 = (300 - 0) / 2 = 150 s.

@@ -199,6 +199,22 @@ TEST_F(WindFile, PuffFollowsTheWindUntilTheCutOffOnTheNextDay) {
     EXPECT_EQ(out.row_time[2], 7200.0);
 }
 
+TEST_F(WindFile, PuffSourcePointIsSetEvenWhenNoPointIsInTime) {
+    // Travel already 2.03 h at point 1 (pre-travel), release 23 h, cut-off
+    // 1 h: no point is in time, but point 1 still holds the source (the plot
+    // extents are taken from it), and no wind direction is needed for it
+    // (there is no WINDIR.DAT in this folder).
+    model::FootprintArrays out;
+    out.centre_x[0] = out.centre_y[0] = out.half_width[0] = out.row_time[0] = 99.0;
+    model::WindTable table;
+    model::wind_meander(table, 0, table_of({50, 100}, {7300, 8000}, {10, 0}), 23.0, 1.0, out);
+    EXPECT_EQ(out.footprint_rows, 0);
+    EXPECT_EQ(out.centre_x[0], 0.0);
+    EXPECT_EQ(out.centre_y[0], 0.0);
+    EXPECT_EQ(out.half_width[0], 10.0);
+    EXPECT_EQ(out.row_time[0], 7300.0);
+}
+
 TEST_F(WindFile, PlumeIsTracedThroughTheWindsItMet) {
     write_ramp();
     model::WindTable table;
