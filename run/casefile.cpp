@@ -65,7 +65,7 @@ void show_page(Console& con, const std::vector<CaseLine>& cases, int top) {
         const std::string line = (j >= 1 && j <= static_cast<int>(cases.size()))
                                      ? cases[static_cast<std::size_t>(j - 1)].line
                                      : std::string(26, ' ');
-        send(con, with_int("display,list,", k) + ",=" + line);
+        send(con, with_int("display,list,", k) + ",=" + field_text(line));
     }
 }
 
@@ -73,7 +73,7 @@ void show_row(Console& con, const std::vector<CaseLine>& cases, int k, int j) {
     const std::string line = (j >= 1 && j <= static_cast<int>(cases.size()))
                                  ? cases[static_cast<std::size_t>(j - 1)].line
                                  : std::string(26, ' ');
-    send(con, with_int("display,list,", k) + ",=" + line);
+    send(con, with_int("display,list,", k) + ",=" + field_text(line));
 }
 
 // Reads a field recovered from the manager (A12); false when the console closed.
@@ -111,11 +111,11 @@ void replace_question(Console& con, const std::string& file, const std::string& 
     const std::string answer = "N";
     send(con, "open,REPLQ.AID");
     send(con, "exit,RET=V");
-    send(con, "display,FILE,=" + io::pad(file, 12));
+    send(con, "display,FILE,=" + field_text(io::pad(file, 12)));
     send(con, "display,TYPE,=" + io::pad(type, 4));
     send(con, "display,REPANS,=" + answer);
-    send(con, "display,DATFILET,=" + io::pad(data_name, 12));
-    send(con, "display,PLTFILET,=" + io::pad(plot_name, 12));
+    send(con, "display,DATFILET,=" + field_text(io::pad(data_name, 12)));
+    send(con, "display,PLTFILET,=" + field_text(io::pad(plot_name, 12)));
     send(con, "select,-,*");
     send(con, "select,+,repans");
     send(con, "screen,rc");
@@ -139,8 +139,8 @@ void list_cases(Console& con, std::string& data_name, std::string& plot_name, st
     send(con, n > 5 ? "exit,ESC=A,FK9=A,ret=N,PGU=A,PGD=A,UPA=P,DNA=N" : "exit,ESC=A,FK9=A,ret=N,UPA=P,DNA=N");
     send(con, "select,-,*");
     send(con, "select,+,copyfile,pltfile");
-    send(con, "display,copyfile,=" + io::pad(data_name, 12));
-    send(con, "display,pltfile,=" + io::pad(plot_name, 12));
+    send(con, "display,copyfile,=" + field_text(io::pad(data_name, 12)));
+    send(con, "display,pltfile,=" + field_text(io::pad(plot_name, 12)));
     int top = 1;
     show_page(con, cases, top);
     // The last top line that still fills the window.
@@ -204,8 +204,8 @@ void name_result_files(Console& con, DialogueState& ds) {
     for (;;) {
         // 3. Screen loop.
         send(con, "exit,RET=N,upa=p,dna=n,FK2=A,ESC=V,FK9=A");
-        send(con, "display,copyfile,=" + io::pad(ds.data_file_name, 12));
-        send(con, "display,pltfile,=" + io::pad(ds.plot_file_name, 12));
+        send(con, "display,copyfile,=" + field_text(io::pad(ds.data_file_name, 12)));
+        send(con, "display,pltfile,=" + field_text(io::pad(ds.plot_file_name, 12)));
         send(con, "screen,rc");
         const Reply k = read_A(con, 3);
         std::string key = k.text;

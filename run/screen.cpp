@@ -20,6 +20,15 @@ std::string with_int(std::string_view text, std::int32_t v) { return std::string
 
 std::string with_real(std::string_view text, double v) { return std::string(text) + io::free_real(v); }
 
+std::string field_text(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = '?';
+    }
+    return out;
+}
+
 void plain_line(Console& con, std::string_view text) {
     con.out << ' ' << text << "\r\n";
     con.out.flush();

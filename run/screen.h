@@ -38,6 +38,12 @@ std::string with_int(std::string_view text, std::int32_t v);
 // Command text followed by a REAL in the free real form.
 std::string with_real(std::string_view text, double v);
 
+// Text typed by the user or read from a case file, made safe to put inside a
+// command record: a control character (the frame bytes 0x13 and 0x01, a
+// carriage return) would split the record or start a forged one, so each is
+// shown as '?'. Printable text passes unchanged.
+std::string field_text(std::string_view text);
+
 // Writes a plain (unframed) free-format console line: a blank and the text.
 void plain_line(Console& con, std::string_view text);
 

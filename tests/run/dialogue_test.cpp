@@ -223,6 +223,41 @@ TEST_F(Dialogue, NameChecks) {
     EXPECT_EQ(lines_of("case.dat").size(), 2u);
 }
 
+TEST_F(Dialogue, ControlBytesAreNeverEchoedIntoACommand) {
+    // A typed name and a hand-edited case.dat holding the frame bytes or a
+    // carriage return: the name is refused, and what is shown back keeps
+    // every record whole (one prefix, one suffix, at the end of its line).
+    write_cases({case_line("OLD\x13\xFF\x01X", "OLD.PLT"), case_line("B\rC.DAT", "B.PLT")});
+    // Refused once from the name window and once on leaving the case list,
+    // then abandoned.
+    std::istringstream in(std::string("2\n\nRET\nA\x01" "B\nX.PLT\nFK2\nA\x01" "B\nX.PLT\nESC\nA\x01" "B\nX.PLT\n"
+                                      "FK9\nA\nB\n4\n"));
+    std::ostringstream out;
+    run::Console con{in, out};
+    run::end_of_run_dialogue(con, rs_, ds_, lim_, wind_mode_);
+    const std::string bytes = out.str();
+    std::size_t lines = 0;
+    for (std::size_t b = 0; b < bytes.size(); ++lines) {
+        const std::size_t e = bytes.find("\r\n", b);
+        ASSERT_NE(e, std::string::npos);
+        const std::string line = bytes.substr(b, e - b);
+        if (line.rfind(" Completed", 0) != 0) {
+            ASSERT_EQ(line.rfind(std::string(" ") + std::string(run::kScreenPrefix), 0), 0u) << line;
+            const std::string text = line.substr(4, line.size() - 5);
+            EXPECT_EQ(line.back(), '\x01') << line;
+            EXPECT_EQ(text.find_first_of(std::string("\x01\x13\r", 3)), std::string::npos) << line;
+        }
+        b = e + 2;
+    }
+    EXPECT_GT(lines, 20u);
+    const auto recs = records(bytes);
+    EXPECT_TRUE(has(recs, "message,FILE NAMES MUST BE PLAIN DOS NAMES (NAME.EXT, NO PATH OR DEVICE)"));
+    EXPECT_TRUE(has(recs, "display,copyfile,=A?B         "));
+    EXPECT_TRUE(has(recs, "display,list," + io::free_int(1) + ",=OLD?\xFF?X       OLD.PLT     "));
+    EXPECT_TRUE(has(recs, "display,list," + io::free_int(2) + ",=B?C.DAT       B.PLT       "));
+    EXPECT_EQ(ds_.save_requested, 0);
+}
+
 TEST(PlainDosName, AcceptsOnlyPlainNames) {
     struct Case { const char* name; bool ok; };
     const Case cases[] = {

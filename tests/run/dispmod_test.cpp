@@ -374,6 +374,83 @@ TEST_F(Run, ReEntryPoints) {
     EXPECT_NE(plots[1].fp.centre_y[static_cast<std::size_t>(plots[1].n - 1)], 0.0);
 }
 
+// A whole scripted session on the example puff: change the contour limit
+// once (10 -> 20 ppm), keep the results as RUN1.DAT / RUN1.PLT, quit. Every
+// byte on standard output (the plot's Enter prompt aside) and every file left
+// behind, as a user driving it from a pipe would see them.
+TEST_F(Run, ScriptedSessionLimitChangeSaveAndQuit) {
+    use_example("chlorine-puff");
+    const std::string replies =
+        "\n"                       // Enter after the plot
+        "1\n1\nRET\n20\n4\n"       // main menu 1, options 1, the limit window, options 4
+        "\n"                       // Enter after the second plot
+        "2\n\nRET\nRUN1.DAT\nRUN1.PLT\n"  // save: the wait after the case count, the name window
+        "4\n";                     // quit
+    ASSERT_EQ(run(replies), 0) << err_;
+
+    // Standard output without the renderer's Enter prompt.
+    std::string console;
+    for (std::size_t b = 0; b < out_.size();) {
+        std::size_t e = out_.find('\n', b);
+        e = e == std::string::npos ? out_.size() : e + 1;
+        const std::string line = out_.substr(b, e - b);
+        if (line.find("PRESS <ENTER> TO CONTINUE") == std::string::npos) console += line;
+        b = e;
+    }
+    const std::string clear51 = framed("message," + std::string(51, ' '));
+    const std::string pass = framed(kAdjust) + framed(kWriting) + framed(kWriting) + framed(kClear) +
+                             framed("mode,          3") + framed("use,END.AID") + framed("menu,-,          1") +
+                             clear51;
+    const std::string expected =
+        kInit + framed(kDisp) + pass +
+        // The options menu starts on its previous choice (none yet), then the
+        // concentration window with the deck's level as the minimum.
+        framed("use,END-1.AID") + framed("display,windstat,=OFF") + framed("menu,-,          0") +
+        framed("open,limit1.aid") + framed("exit,ret=v") + framed("display,clim,=      10.0000") +
+        framed("display,cdnew,=      0.00000") + framed("select,-,clim") + framed("screen") +
+        framed("recover,cdnew") + framed("close") + framed("menu,-,          1") +
+        // Back to the contour run: no dispersion message, a new report block.
+        pass +
+        " Completed Case.dat read/checking: files =          0\r\n" + framed("OPEN,END-2.AID") +
+        framed("mouse,r=ret") + framed("exit,RET=N,upa=p,dna=n,FK2=A,ESC=V,FK9=A") +
+        framed("display,copyfile,=            ") + framed("display,pltfile,=            ") + framed("screen,rc") +
+        framed("recover,copyfile") + framed("recover,pltfile") + framed("CLOSE") + framed("message, ") +
+        framed("menu,-,          1") + clear51 + framed("mode,3") + framed("message, ");
+    EXPECT_EQ(console, expected);
+
+    EXPECT_EQ(slurp("RUN.OUT"), " DOS output file, erased by dispersion module of ZEPH\r\n");
+    EXPECT_EQ(slurp("case.dat"), " CASE FILE LISTINGS: DO NOT ERASE.\r\nRUN1.DAT      RUN1.PLT    \r\n");
+    EXPECT_EQ(slurp("repeat.dat"), "N\r\n");
+    EXPECT_EQ(slurp("RERUN.BAT"),
+              " ECHO OFF\r\n"
+              "IF NOT EXIST RUN1.DAT     GOTO OUTOK\r\n"
+              " ECHO  RUN1.DAT     already exists, file will be saved as XXXXXXXX.DAT\r\n"
+              " PAUSE\r\n"
+              " COPY XXSAVEXX.OUT XXXXXXXX.DAT > RUN.OUT\r\n"
+              " GOTO PLT\r\n"
+              " :OUTOK\r\n"
+              "COPY XXSAVEXX.OUT RUN1.DAT     > RUN.OUT\r\n"
+              " :PLT\r\n"
+              "IF NOT EXIST RUN1.PLT     GOTO PLTOK\r\n"
+              " ECHO  RUN1.PLT     already exists, file will be saved as XXXXXXXX.PLT\r\n"
+              " PAUSE\r\n"
+              " COPY TSTDSPLT.DAT XXXXXXXX.PLT > RUN.OUT\r\n"
+              " GOTO NEXT\r\n"
+              " :PLTOK\r\n"
+              "COPY TSTDSPLT.DAT RUN1.PLT     > RUN.OUT\r\n"
+              " :NEXT\r\n"
+              " ERASE DISP.INP  > RUN.OUT\r\n"
+              " ERASE TSTDSPLT.DAT > RUN.OUT\r\n"
+              " ERASE XXSAVEXX.OUT > RUN.OUT\r\n"
+              " ZEPH CLEAN      > RUN.OUT\r\n"
+              " ERASE RUN.OUT\r\n"
+              " CLS\r\n");
+    // Two computing passes, two report blocks; the plot file holds the new limit.
+    EXPECT_EQ(report_blocks(), 2);
+    EXPECT_DOUBLE_EQ(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, 20.0);
+    EXPECT_FALSE(fs::exists("case.dat.new"));
+}
+
 TEST_F(Run, ZeroLevelOfConcernPlotsTheChemicalsDefault) {
     use_example("chlorine-puff");
     auto lines = deck_lines();
