@@ -103,8 +103,10 @@ double HLIQ(PropertyStore& store, const std::string& code, double t) {
 // Fallback, when property 13 is missing or cannot be used (T' = 0, Tc = T1,
 // dH1 = 0 or T1 = 0): vapour reference enthalpy (property 12, value 1) minus
 // liquid reference enthalpy (property 11, value 1); 0.0 when either is missing.
-// At or above the Watson Tc there is no latent heat: 0.0 (the relation would
-// take a power of a negative number there).
+// Above the Watson Tc there is no latent heat: 0.0 (the relation would take a
+// power of a negative number there). At Tc itself the relation holds as
+// written: 0.0 for n > 0, dH1 for n = 0 (a constant heat of vaporisation);
+// a negative n, which would divide by zero there, also gives 0.0.
 double DHVAP(PropertyStore& store, const std::string& code, double t) {
     const std::int32_t j13 = usable(store, code, kHeatVaporisation, 6.0);
     if (j13 != 0) {
@@ -113,7 +115,7 @@ double DHVAP(PropertyStore& store, const std::string& code, double t) {
         const double tt = clamp_t(t, value(store, j13, 6), value(store, j13, 5));
         if (!(tt == 0.0 || tc - t1 == 0.0 || dh1 == 0.0 || t1 == 0.0)) {
             const double ratio = (tc - tt) / (tc - t1);
-            if (!(ratio > 0.0)) return 0.0;
+            if (ratio < 0.0 || (ratio == 0.0 && n < 0.0)) return 0.0;
             return dh1 * std::pow(ratio, n);
         }
     }

@@ -113,6 +113,9 @@ TEST_F(Functions, DisplayName) {
         {"second text property", cat({text_block(801, {"OTHER", "TEXT"}), text_block(800, {"NAME"})}),
          io::pad("NAME", 35)},
         {"numeric record pointing past the text store", block(800, {99}), std::string(35, ' ')},
+        // The line number is the integer part of value + 0.5: 1.6 names line 2.
+        {"line number rounded", cat({text_block(801, {"FIRST", "SECOND"}), block(800, {1.6})}),
+         io::pad("SECOND", 35)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,6 +198,10 @@ TEST_F(Functions, HeatOfVaporisation) {
         {"Tc = T1: fallback", cat({p11, p12, p13(300, 300, 1e5, 450, 200)}), 350.0, 250000.0},
         {"T' = 0: fallback", cat({p11, p12, p13(400, 300, 1e5, 450, 0)}), -5.0, 250000.0},
         {"dH1 = 0 without 11 and 12", p13(400, 300, 0, 450, 200), 350.0, 0.0},
+        // n = 0: a constant heat of vaporisation, up to and including Tc.
+        {"n = 0 below Tc", block(13, {400, 300, 1e5, 0, 400, 200}), 250.0, 1e5},
+        {"n = 0 at Tc", block(13, {400, 300, 1e5, 0, 400, 200}), 400.0, 1e5},
+        {"n = 0 clamped to Tc", block(13, {400, 300, 1e5, 0, 400, 200}), 450.0, 1e5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " T=" << c.t);
@@ -234,6 +241,32 @@ TEST_F(Functions, LiquidDensity) {
 
     // Chlorine at its normal boiling point: the sheet's fitted 1558.1 kg/m3.
     expect_close(RHOLIQ(s_, "RFA", 239.18), 1558.1, 2e-3);
+}
+
+// Every correlation clamps the same way: T' = T, raised to the lower limit,
+// then set to the upper limit when the given T (not T') is above it. Limits
+// given the wrong way round (lower 300 K, upper 200 K) tell the order apart:
+// T = 150 K stays at the lower limit 300 K, T = 250 K and 350 K go to 200 K.
+TEST_F(Functions, ClampOrderLowerFirstThenGivenTAgainstUpper) {
+    edge(cat({
+        block(11, {0.0, 0.0}),                                   // H0 = 0 at T0 = 0
+        block(7, {1.0, 0, 0, 0, 200.0, 300.0, 0, 0}),            // H = T'
+        block(13, {1000.0, 500.0, 500.0, 1.0, 200.0, 300.0}),    // dH = 1000 - T'
+        block(8, {0.0, 1.0, 0.0, 200.0, 300.0, 999.0, 0}),       // rho = T'
+        block(10, {0.0, 0.0, 0.0, 0.01, 0.0, 200.0, 300.0, 0}),  // log10 P = 0.01 T'
+    }));
+    struct Case {
+        double t;
+        double t_clamped;
+    };
+    const Case cases[] = {{150.0, 300.0}, {250.0, 200.0}, {350.0, 200.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "T=" << c.t);
+        EXPECT_DOUBLE_EQ(HLIQ(s_, "EDG", c.t), c.t_clamped);
+        EXPECT_DOUBLE_EQ(DHVAP(s_, "EDG", c.t), 1000.0 - c.t_clamped);
+        EXPECT_DOUBLE_EQ(RHOLIQ(s_, "EDG", c.t), c.t_clamped);
+        EXPECT_DOUBLE_EQ(PVAP(s_, "EDG", c.t), std::pow(10.0, 0.01 * c.t_clamped));
+    }
 }
 
 TEST_F(Functions, VapourPressure) {
@@ -322,6 +355,11 @@ TEST_F(Functions, SaturationTemperatureEnds) {
     edge(block(1, {1.0}));
     EXPECT_EQ(TSAT(s_, "EDG", 101325.0), 0.0);  // no property 10
 
+    // Property 10 with 7 values: the limits are still taken from it, but PVAP
+    // gives 0.0 at both, so any positive P is at or above the upper end.
+    edge(block(10, {10.19621, 1730.63, -39.724, 0, 0, 373.15, 274.15}));
+    EXPECT_EQ(TSAT(s_, "EDG", 101325.0), 373.15);
+
     // A vapour pressure that never equals P: log10 P = 5 + 50 / (T - 300)
     // jumps from 0 to infinity at 300 K and never takes the value 1e5 Pa. The
     // search closes in on the jump and stops at its step bound.
@@ -329,6 +367,35 @@ TEST_F(Functions, SaturationTemperatureEnds) {
     const double t = TSAT(s_, "EDG", 1e5);
     EXPECT_NEAR(t, 300.0, 1.0);
     EXPECT_GT(std::fabs(1.0 - PVAP(s_, "EDG", t) / 1e5), 0.01);
+}
+
+// The search returns the first temperature of its path that is within 1 %,
+// so the path itself (start, step, halving, clamping) fixes the result. With
+// log10 P = 0.01 T (1 % of P is 0.43 K) between 200 and 370 K the search
+// starts at 285 K with a step of 28.5 K; for 349.5 K it goes 285, 313.5, 342,
+// 370 (clamped; reversal, step 14.25), 355.75, 341.5 (reversal, 7.125),
+// 348.625, 355.75 (reversal, 3.5625), 352.1875, 348.625 (reversal, 1.78125),
+// 350.40625 (reversal, 0.890625), 349.515625. Between 20 and 50 K with
+// log10 P = 0.1 T the step starts at its minimum of 4 K (0.1 x 35 K = 3.5 K).
+TEST_F(Functions, SaturationTemperatureSearchPath) {
+    struct Case {
+        const char* what;
+        std::vector<double> p10;  // property 10
+        double slope;             // log10 P = slope T
+        double t_target;          // P = PVAP at this temperature
+        double expected;          // where the search stops
+    };
+    const Case cases[] = {
+        {"up, past the upper limit and back", {0, 0, 0, 0.01, 0, 370, 200, 0}, 0.01, 349.5, 349.515625},
+        {"down from the start (first step halved)", {0, 0, 0, 0.01, 0, 370, 200, 0}, 0.01, 220.0, 219.984375},
+        {"near the upper limit", {0, 0, 0, 0.01, 0, 370, 200, 0}, 0.01, 362.0, 361.984375},
+        {"minimum step of 4 K", {0, 0, 0, 0.1, 0, 50, 20, 0}, 0.1, 49.25, 49.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edge(block(10, c.p10));
+        EXPECT_DOUBLE_EQ(TSAT(s_, "EDG", std::pow(10.0, c.slope * c.t_target)), c.expected);
+    }
 }
 
 TEST_F(Functions, AlternatingChemicalsReload) {

@@ -262,6 +262,34 @@ TEST_F(PropertyFile, ReplacementBlockOverwritesThePreviousValues) {
     EXPECT_EQ(v(1, 1), 5.0);
 }
 
+// The mark is read as (29X,I2,1X,I2): columns 1-29 and 32 are not looked at,
+// blanks inside the two fields are ignored, and anything else than 2 and 11
+// there ends the data at the -1 header.
+TEST_F(PropertyFile, ReplacementMarkColumns) {
+    struct Case {
+        const char* what;
+        std::string mark;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"2 and 11", kMark, true},
+        {"text before column 30 and in column 32", std::string(29, 'x') + " 2x11", true},
+        {"2 left in its field", std::string(29, ' ') + "2  11", true},
+        {"12 instead of 11", std::string(29, ' ') + " 2 12", false},
+        {"3 instead of 2", std::string(29, ' ') + " 3 11", false},
+        {"one column to the left", std::string(28, ' ') + " 2 11", false},
+        {"one column to the right", std::string(30, ' ') + " 2 11", false},
+        {"letters in the fields", std::string(29, ' ') + " a bb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(cat({block(1, {1.0}), {header(-1, 1, 2), c.mark}, value_lines({9.0}), block(2, {2.0})}));
+        ASSERT_EQ(find(1), 1);
+        EXPECT_EQ(v(1, 1), c.replaces ? 9.0 : 1.0);
+        EXPECT_EQ(find(2), c.replaces ? 2 : 0);
+    }
+}
+
 TEST_F(PropertyFile, MalformedHeaderIsSkipped) {
     load(cat({{"  1x   1   1   0"}, block(2, {2.0}), {"   3abc"}, block(4, {4.0})}));
     EXPECT_EQ(find(1), 0);
