@@ -1,0 +1,73 @@
+// A whole plume run (model::disperse, release mode 2) of each chemical with a
+// cloud model of its own: ammonia, nitrogen tetroxide, hydrogen fluoride and
+// fluorine, 5 kg/s released at about their boiling points into air at
+// 293.2 K, 70 % relative humidity, neutral stability, 2 m/s. The level of
+// concern is the chemical's default (deck value 0.0).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "model/driver.h"
+#include "model/grid.h"
+#include "props/store.h"
+#include "run/state.h"
+#include "thermo/cloudstate.h"
+
+namespace {
+
+struct Release {
+    const char* code;
+    double temp_k;           // release temperature
+    double liquid_fraction;  // at release
+};
+
+void plume_run(benchmark::State& state, const Release& r) {
+    props::PropertyStore store;
+    props::PROPIN(store);
+    run::RunState rs;
+    rs.chem_code = r.code;
+    rs.release_mode = 2;
+    rs.conc_level = 0.0;
+    rs.wind_speed = 2.0;
+    rs.wind = {2.0, 0.18};
+    rs.ambient_pressure = 101325.0;
+    rs.weather[6] = 293.2;
+    rs.weather[9] = 70.0;
+    rs.surface = {4.0, 4.0};
+    rs.terrain = {0.1, 293.2, 0.0};
+    rs.level = {0.0, 10.0};
+    const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
+    for (int k = 0; k < 16; ++k) rs.offsets[static_cast<std::size_t>(k)] = off[k];
+    if (std::string(r.code) == "AMA") rs.constants.richardson_switch = 0;
+    run::SourceRecord src0;
+    src0.release_mode = 2;
+    src0.amount = 5.0;
+    src0.release_temp = r.temp_k;
+    src0.liquid_fraction = r.liquid_fraction;
+    src0.initial_air = 2.5;
+    src0.ta = 293.2;
+    src0.initial_radius = 3.0;
+    model::TrackGrid grid;
+    thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
+    for (auto _ : state) {
+        run::SourceRecord src = src0;
+        model::disperse(ctx, rs, src, grid, 2);
+        benchmark::DoNotOptimize(grid.g.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["rows"] = grid.n;
+    state.counters["transition_row"] = grid.at(1, 3);
+}
+
+void BM_PlumeAmmonia(benchmark::State& s) { plume_run(s, {"AMA", 239.7, 0.8}); }
+void BM_PlumeNitrogenTetroxide(benchmark::State& s) { plume_run(s, {"NOX", 294.3, 0.9}); }
+void BM_PlumeHydrogenFluoride(benchmark::State& s) { plume_run(s, {"HFX", 292.7, 0.9}); }
+void BM_PlumeFluorine(benchmark::State& s) { plume_run(s, {"FXX", 85.0, 0.0}); }
+
+}  // namespace
+
+BENCHMARK(BM_PlumeAmmonia)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlumeNitrogenTetroxide)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlumeHydrogenFluoride)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlumeFluorine)->Unit(benchmark::kMicrosecond);
