@@ -124,7 +124,10 @@ bool border_changed(const Graphics& g, const std::vector<std::uint8_t>& before) 
 // Fills the plume outline from the inner point (px, py). The outline lies
 // within two thirds of the half range, so a fill that reaches the edge of the
 // map has started outside the outline (a curved footprint): it is undone and
-// the midpoints between the edges of the widest rows are tried instead.
+// the midpoints between the edges of the widest rows are tried instead, and
+// last the centroid of the triangle between the source and the first row
+// (the whole outline when there is one row: its inner point and its row's
+// midpoint lie on the outline itself).
 void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x1, const Row& y1,
                   const Row& x2, const Row& y2, int n) {
     std::vector<std::pair<double, double>> points{{px, py}};
@@ -136,6 +139,7 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
         const int i = rows[static_cast<std::size_t>(k)];
         points.emplace_back(0.5 * (x1[i] + x2[i]), 0.5 * (y1[i] + y2[i]));
     }
+    points.emplace_back((x1[0] + x2[0]) / 3.0, (y1[0] + y2[0]) / 3.0);
     const std::vector<std::uint8_t> before = g.pixels;
     for (const auto& [x, y] : points) {
         if (flood_fill(g, x, y, kYellow) == 0) continue;

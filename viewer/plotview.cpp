@@ -5,6 +5,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "io/records.h"
 #include "plot/dsplt.h"
@@ -13,16 +14,48 @@
 
 namespace viewer {
 
+namespace {
+
+// A text as it can be shown in a message: control and non-ASCII bytes as '?'.
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+    return out;
+}
+
+// Record 1 of the plot data file and the chemical's display name, looked up
+// before the rest of the file is read. A chemical without property data is
+// reported against the plot data file's record 1.
+std::string display_name(props::PropertyStore& store, const std::filesystem::path& path) {
+    io::TextIn f;
+    io::open_in(f, path, path.filename().string());
+    const std::string code = io::get_A(io::require_line(f), 1, 3);
+    try {
+        return props::CHMNAM(store, code);
+    } catch (const io::FileError& e) {
+        // A code holding a NUL byte cuts the message short: name the file then.
+        const std::string why = code.find('\0') == std::string::npos ? std::string(e.what())
+                                                                     : e.file() + ": cannot be loaded";
+        io::file_error(f.name, "record 1: no property data for chemical code '" + printable(code) + "' (" +
+                                   printable(why) + ")");
+    }
+}
+
+}  // namespace
+
 int run_plotview(std::istream& keyboard, std::ostream* console) {
     // 1. Property data (only the chemical's display name is used).
     auto store = std::make_unique<props::PropertyStore>();
     props::PROPIN(*store);
 
-    // 2. The plot data file, always TSTDSPLT.DAT in the current folder.
-    const auto path = io::find_case_file("TSTDSPLT.DAT");
-    const run::PlotData d = run::read_plot_file(path ? *path : std::filesystem::path("TSTDSPLT.DAT"));
+    // 2. The plot data file, always TSTDSPLT.DAT in the current folder:
+    // record 1 and the display name, then the rest of the file.
+    const auto found = io::find_case_file("TSTDSPLT.DAT");
+    const std::filesystem::path path = found ? *found : std::filesystem::path("TSTDSPLT.DAT");
     plot::PlotExtras extras;
-    extras.chem_name = props::CHMNAM(*store, d.chem_code);
+    extras.chem_name = display_name(*store, path);
+    const run::PlotData d = run::read_plot_file(path);
     extras.max_hazard_distance = d.max_hazard_distance;
     extras.truncation_flag = 0.0;  // never set in the viewer
     extras.keyboard = &keyboard;
@@ -52,7 +85,7 @@ int plotview_main(std::istream& keyboard, std::ostream& out, std::ostream& err) 
         err << "Error: cannot set graphics mode" << std::endl;
         return plot::kGraphicsErrorStatus;
     } catch (const io::FileError& e) {
-        err << e.what() << std::endl;
+        err << "plotview: " << e.what() << std::endl;
         return io::kFileErrorStatus;
     } catch (const std::exception& e) {
         err << "plotview: " << e.what() << std::endl;

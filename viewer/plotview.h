@@ -18,7 +18,8 @@ int run_plotview(std::istream& keyboard, std::ostream* console = nullptr);
 
 // The program: run_plotview on the console, with the failures reported on
 // standard error: "Error: cannot set graphics mode" (exit status
-// plot::kGraphicsErrorStatus) and the file-error stop (io::kFileErrorStatus).
+// plot::kGraphicsErrorStatus) and the file-error stop, "plotview: " and the
+// message naming the file (io::kFileErrorStatus).
 int plotview_main(std::istream& keyboard, std::ostream& out, std::ostream& err);
 
 }  // namespace viewer

@@ -211,6 +211,90 @@ TEST_F(DspltTest, CurvedPlumeWhoseInnerPointLiesOutsideDoesNotFloodTheMap) {
     EXPECT_NE(pixel(g, 3, 3), 14);
 }
 
+TEST_F(DspltTest, SingleRowPlumeFillsItsTriangleOnly) {
+    Case c;
+    c.n = 1;
+    c.x1[0] = 1000.0, c.y1[0] = 300.0, c.x2[0] = 1000.0, c.y2[0] = -300.0;
+    c.hw[0] = 300.0, c.rt[0] = 50.0;
+    c.ex = 1000.0, c.ey = 300.0;
+    Graphics g;
+    const PlotLayout L = render(g, c);
+    ASSERT_TRUE(L.filled);
+    for (auto [wx, wy] : {std::pair{600.0, 100.0}, std::pair{900.0, -200.0}}) {
+        const MapPx p = map_px(L, wx, wy);
+        EXPECT_EQ(pixel(g, p.x, p.y), 14) << wx << "," << wy;
+    }
+    for (auto [wx, wy] : {std::pair{600.0, 250.0}, std::pair{1100.0, 0.0}, std::pair{-500.0, 0.0}}) {
+        const MapPx p = map_px(L, wx, wy);
+        EXPECT_NE(pixel(g, p.x, p.y), 14) << wx << "," << wy;
+    }
+}
+
+// Ink of `colour` in the screen box [x0, x1] x [y0, y1].
+long ink_in(const Graphics& g, long x0, long y0, long x1, long y1, int colour) {
+    long n = 0;
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x) n += pixel(g, x, y) == colour;
+    return n;
+}
+
+TEST_F(DspltTest, AxesCompassScaleBarAndDrawingOrder) {
+    Graphics g;
+    const Case c = straight_plume();
+    const PlotLayout L = render(g, c);
+    const double R = L.half_range;
+    // Axes through the source in green, drawn over the fill and the rings.
+    for (double t : {-0.9, -0.3, 0.2, 0.8}) {
+        const MapPx h = map_px(L, t * R, 0.0), v = map_px(L, 0.0, t * R);
+        EXPECT_EQ(pixel(g, h.x, h.y), 2) << t;
+        EXPECT_EQ(pixel(g, v.x, v.y), 2) << t;
+    }
+    // Rings over the fill: the 600 m ring crosses the yellow plume in blue.
+    const MapPx ring = map_px(L, 600.0 * std::cos(0.15), 600.0 * std::sin(0.15));
+    EXPECT_TRUE(color_near(g, ring.x, ring.y, 1, 1));
+    EXPECT_EQ(pixel(g, ring.x, ring.y - 6), 14);
+
+    // Compass letters hang right of and below their points: N at (-0.1, R)
+    // right of the north axis at the top, S right of it near the bottom, E
+    // and W below the east-west axis at the right and left edges.
+    const MapPx n = map_px(L, -0.1, R), s = map_px(L, -0.1, -0.95 * R);
+    const MapPx e = map_px(L, 0.95 * R, 0.0), w = map_px(L, -R, 0.0);
+    EXPECT_GT(ink_in(g, n.x + 2, n.y, n.x + 18, n.y + 20, 2), 20);
+    EXPECT_EQ(ink_in(g, n.x - 18, n.y, n.x - 2, n.y + 20, 2), 0);
+    EXPECT_GT(ink_in(g, s.x + 2, s.y, s.x + 18, s.y + 20, 2), 20);
+    EXPECT_EQ(ink_in(g, s.x - 18, s.y, s.x - 2, s.y + 20, 2), 0);
+    EXPECT_GT(ink_in(g, e.x, e.y + 2, e.x + 18, e.y + 20, 2), 20);
+    EXPECT_EQ(ink_in(g, e.x, e.y - 20, e.x + 18, e.y - 2, 2), 0);
+    EXPECT_GT(ink_in(g, w.x, w.y + 2, w.x + 18, w.y + 20, 2), 20);
+    EXPECT_EQ(ink_in(g, w.x, w.y - 20, w.x + 18, w.y - 2, 2), 0);
+
+    // Scale bar: a green bar R / 3.3 long at the lower left, its label above it.
+    const double b = R - R / 40.0;
+    const MapPx lo = map_px(L, -b, -b - R / 52.8), hi = map_px(L, -b + R / 3.3, -b + R / 52.8);
+    ASSERT_LT(lo.x + 2, hi.x - 2);
+    ASSERT_LT(hi.y + 2, lo.y - 2);
+    EXPECT_EQ(ink_in(g, lo.x + 1, hi.y + 1, hi.x - 1, lo.y - 1, 2), (hi.x - lo.x - 1) * (lo.y - hi.y - 1));
+    EXPECT_EQ(ink_in(g, hi.x + 2, hi.y + 1, hi.x + 30, lo.y - 1, 2), 0);
+    const MapPx label = map_px(L, -b, -b + R / 12.0);
+    EXPECT_GT(ink_in(g, label.x, label.y, label.x + 10 * 16, label.y + 20, 2), 100);
+    EXPECT_EQ(ink_in(g, label.x, label.y - 20, label.x + 10 * 16, label.y - 2, 2), 0);
+}
+
+TEST_F(DspltTest, PuffCirclesAreBordersOfTheirHalfWidth) {
+    Graphics g;
+    const Case c = puff_path();
+    const PlotLayout L = render(g, c);
+    // Row 10: centre (1500, 0), half width 110 m; no other circle comes near.
+    for (auto [wx, wy] : {std::pair{1500.0, 110.0}, std::pair{1500.0, -110.0}, std::pair{1610.0, 40.0}}) {
+        const double d = std::hypot(wx - 1500.0, wy);
+        const MapPx p = map_px(L, 1500.0 + (wx - 1500.0) * 110.0 / d, wy * 110.0 / d);
+        EXPECT_TRUE(color_near(g, p.x, p.y, 14, 1)) << wx << "," << wy;
+    }
+    const MapPx inside = map_px(L, 1500.0, 50.0), outside = map_px(L, 1500.0, 150.0);
+    EXPECT_EQ(pixel(g, inside.x, inside.y), 0);  // border only
+    EXPECT_EQ(pixel(g, outside.x, outside.y), 0);
+}
+
 // Every non-blank cell of the text shows ink in its colour and no other colour;
 // blank cells show nothing (the panel frame's lines excepted).
 void expect_cells(const Graphics& g, int row, int col, const std::string& want, int colour) {

@@ -154,11 +154,44 @@ TEST_F(PlotviewTest, MissingOrShortPlotFileStopsBeforeTheCopy) {
     }
 }
 
+TEST_F(PlotviewTest, ChemicalWithoutPropertyDataIsReportedAgainstRecordOne) {
+    // The display name is looked up right after record 1, so a file whose
+    // code has no property file stops there, even when later records are bad
+    // too; nothing is copied or drawn.
+    const std::pair<std::string, const char*> files[] = {
+        {"XYZ\r\n           1           0           0   1.0 100.0 100.0 1.0 1.0 0.0 100.0\r\n"
+         " 10 10 -10 -10 0 0 10 5\r\n",
+         "XYZ"},
+        {"\x01Q\xff\r\n 1 0 0 abc\r\n", "?Q?"},
+        {std::string("\0\0\x02\r\n", 5), "???"},
+    };
+    for (const auto& [text, code] : files) {
+        SCOPED_TRACE(code);
+        {
+            std::ofstream f("TSTDSPLT.DAT", std::ios::binary | std::ios::trunc);
+            f << text;
+        }
+        std::istringstream keyboard("");
+        try {
+            viewer::run_plotview(keyboard);
+            FAIL() << "no error";
+        } catch (const io::FileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("TSTDSPLT.DAT: record 1: no property data for chemical code ", 0), 0u) << what;
+            EXPECT_NE(what.find("'" + std::string(code) + "'"), std::string::npos) << what;
+            EXPECT_NE(what.find(std::string(code) + "PROP.DAT"), std::string::npos) << what;
+            for (char ch : what) EXPECT_TRUE(ch >= 0x20 && ch <= 0x7e) << what;
+        }
+        EXPECT_FALSE(fs::exists("TSTDSPLT.cop"));
+        EXPECT_FALSE(fs::exists(plot::kPictureName));
+    }
+}
+
 TEST_F(PlotviewTest, ProgramReportsItsFailuresAndExitStatus) {
     std::istringstream keyboard("");
     std::ostringstream out, err;
     EXPECT_EQ(viewer::plotview_main(keyboard, out, err), io::kFileErrorStatus);
-    EXPECT_NE(err.str().find("TSTDSPLT.DAT"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().rfind("plotview: TSTDSPLT.DAT", 0), 0u) << err.str();
 
     use_fixture("puff_TSTDSPLT.DAT");
     setenv("DISPMOD_NO_GRAPHICS", "1", 1);
