@@ -42,6 +42,10 @@ static std::string lower(std::string_view s) {
 }
 
 std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view name) {
+    // Only a plain file name is looked up: a name built from input (such as a
+    // chemical code) must not reach another folder.
+    if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..")
+        return std::nullopt;
     std::error_code ec;
     // Names in the current folder are returned without a "./" prefix.
     const bool here = dir.empty() || dir == ".";

@@ -52,7 +52,8 @@ std::string pad(std::string_view s, std::size_t n);
 std::string_view rtrim(std::string_view s);
 
 // Looks for `name` in `dir` comparing names without regard to case; returns
-// the existing path, or nothing.
+// the existing path, or nothing. A name holding a path separator or a drive
+// colon is never found.
 std::optional<std::filesystem::path> find_case_blind(const std::filesystem::path& dir,
                                                      std::string_view name);
 

@@ -223,6 +223,11 @@ TEST_F(TempDir, DosNamesAreCaseBlind) {
     EXPECT_EQ(io::case_output_path("Case.Dat").filename().string(), "CASE.DAT");
     EXPECT_EQ(io::case_output_path("xxsavexx.out").filename().string(), "xxsavexx.out");
     EXPECT_FALSE(io::find_case_file("other.dat").has_value());
+    // A name built from input cannot reach another folder.
+    fs::create_directories("sub");
+    write_raw("sub/X.DAT", "x\r\n");
+    for (const char* bad : {"sub/X.DAT", "../CASE.DAT", "..\\CASE.DAT", "C:CASE.DAT", "..", ""})
+        EXPECT_FALSE(io::find_case_file(bad).has_value()) << bad;
 }
 
 TEST_F(TempDir, DataFilesComeFromTheCaseFolderFirstThenTheDataFolder) {
