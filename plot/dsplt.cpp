@@ -335,7 +335,8 @@ void dsplt(const std::string& chem_code, std::int32_t plume_flag, double amount,
     render_plot(g, chem_code, plume_flag, amount, plot_level, contour_kind, wind_speed, x1, extent_x, y1,
                 extent_y, x2, y2, half_width, row_time, n, extras);
     save_png(g, io::case_output_path(kPictureName));
-    if (extras.console != nullptr) *extras.console << kEnterPrompt << std::endl;
+    // A console line ends CR LF like every other line the programs write there.
+    if (extras.console != nullptr) *extras.console << kEnterPrompt << "\r\n" << std::flush;
     if (extras.keyboard != nullptr) {
         std::string line;
         std::getline(*extras.keyboard, line);

@@ -492,7 +492,7 @@ TEST_F(DspltTest, DspltSavesThePictureAndWaitsForOneLine) {
     c.extras.console = &console;
     dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2, c.hw, c.rt, c.n,
           c.extras);
-    EXPECT_EQ(console.str(), "PRESS <ENTER> TO CONTINUE\n");
+    EXPECT_EQ(console.str(), "PRESS <ENTER> TO CONTINUE\r\n");
     std::string rest;
     std::getline(keyboard, rest);
     EXPECT_EQ(rest, "next answer");  // exactly one line was taken

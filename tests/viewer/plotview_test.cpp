@@ -204,7 +204,7 @@ TEST_F(PlotviewTest, ProgramReportsItsFailuresAndExitStatus) {
     std::istringstream enter("\n");
     std::ostringstream out3, err3;
     EXPECT_EQ(viewer::plotview_main(enter, out3, err3), 0);
-    EXPECT_EQ(out3.str(), "PRESS <ENTER> TO CONTINUE\n");
+    EXPECT_EQ(out3.str(), "PRESS <ENTER> TO CONTINUE\r\n");
     EXPECT_EQ(err3.str(), "");
 }
 
