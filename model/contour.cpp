@@ -75,11 +75,16 @@ bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackG
 
     // Profile chosen by the options, tested in the order o3, o4, o1, o2. An o4
     // profile (dose scaled by height) would lie in columns 33..48, past the 40
-    // columns of the grid, and o2's columns 17..32 would mix concentrations
-    // and doses: both are taken as their radius-scaled counterparts.
+    // columns of the grid: it is read from the dose profile 25..40, which the
+    // dose accumulation fills at height-scaled distances when o3 is not set,
+    // so its widths are scaled by the height (column 6). o2's columns 17..32
+    // would mix concentrations and doses: it takes the concentration profile
+    // 9..24, which is always radius-scaled.
     ProfileColumns cols{};
-    if (options[2] == 1 || options[3] == 1) {
+    if (options[2] == 1) {
         cols = {7, 5, 25};
+    } else if (options[3] == 1) {
+        cols = {7, 6, 25};
     } else if (options[0] == 1 || options[1] == 1) {
         cols = {4, 5, 9};
     } else {

@@ -118,15 +118,27 @@ TEST(Contour, ExtractionBuildsTheFootprintTable) {
     EXPECT_NEAR(plume.max_hazard_distance, kXend, 1e-9);  // last point
 }
 
-TEST(Contour, OptionsChooseTheProfileAndHeightScaledOnesMapToRadiusScaled) {
+TEST(Contour, OptionsChooseTheProfileAndHeightScaledOnesStayInTheGrid) {
     // The dose and concentration columns hold the same values, so every
     // option gives the same table; o4 and o2 must not read past column 40.
     for (const std::array<std::int32_t, 4> o :
-         {std::array<std::int32_t, 4>{0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}}) {
+         {std::array<std::int32_t, 4>{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << o[0] << o[1] << o[2] << o[3]);
         model::FootprintTable t;
         EXPECT_TRUE(model::contour_extraction(o, contour_grid(), 100.0, t));
         expect_table(t);
+    }
+    // o4 alone: the dose profile 25..40 (filled at height-scaled distances by
+    // the height pass), its widths scaled by the height, column 6.
+    {
+        model::TrackGrid g = contour_grid();
+        model::TrackGrid h = g;
+        for (int i = 2; i <= g.n; ++i) h.at(i, 5) = g.at(i, 6), h.at(i, 6) = g.at(i, 5);
+        model::FootprintTable by_height, by_radius;
+        model::contour_extraction({0, 0, 0, 1}, g, 100.0, by_height);
+        model::contour_extraction({0, 0, 1, 0}, h, 100.0, by_radius);
+        ASSERT_EQ(by_height.count, by_radius.count);
+        for (int k = 0; k < by_height.count; ++k) EXPECT_DOUBLE_EQ(by_height.half_width[k], by_radius.half_width[k]) << k;
     }
     // o3 is tested before o1: a dose profile that differs is the one contoured.
     model::TrackGrid g = contour_grid();
