@@ -212,9 +212,17 @@ static std::string field_of(std::string_view line, int col, int w) {
     return out;
 }
 
+// Field text as shown in a message: unprintable bytes as '?'.
+static std::string shown(std::string_view text) {
+    std::string out(rtrim(text));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return out;
+}
+
 [[noreturn]] static void bad_field(const TextIn& f, int col, int w, const std::string& text, const char* kind) {
     file_error(f.name, "bad record " + std::to_string(f.record) + " at columns " + std::to_string(col) + "-" +
-                           std::to_string(col + w - 1) + ": '" + std::string(rtrim(text)) + "' is not " + kind);
+                           std::to_string(col + w - 1) + ": '" + shown(text) + "' is not " + kind);
 }
 
 std::int32_t get_I(const TextIn& f, std::string_view line, int col, int w) {
@@ -277,13 +285,13 @@ std::int32_t next_int(TextIn& f) {
     const std::string tok = token_or_eof(f);
     const auto v = parse_I(tok);
     if (!v || tok.find_first_not_of("+-0123456789") != std::string::npos)
-        file_error(f.name, "bad record " + std::to_string(f.record) + ": '" + tok + "' is not an integer");
+        file_error(f.name, "bad record " + std::to_string(f.record) + ": '" + shown(tok) + "' is not an integer");
     return *v;
 }
 
 static double real_token(const TextIn& f, const std::string& tok) {
     const auto v = parse_F(tok, 0);
-    if (!v) file_error(f.name, "bad record " + std::to_string(f.record) + ": '" + tok + "' is not a number");
+    if (!v) file_error(f.name, "bad record " + std::to_string(f.record) + ": '" + shown(tok) + "' is not a number");
     return *v;
 }
 
