@@ -131,6 +131,11 @@ HfReport write_results(CloudState& cs, Work& w, double t, double x, double nc, H
     const double density = 1000.0 * (mv + ml) / volume;                           // kg/m3
     if (!(mv > 0.0) || !(vv > 0.0) || !std::isfinite(density) || !(density > 0.0))
         return no_result(cs, w, HfStop::bad_state);
+    // A vapour-only state with no room left for the air (its share 1 - HF
+    // species <= 0) or an HF pressure above the total pressure is impossible:
+    // with a trace of air the pressure passes can drive it there.
+    if (path == HfPath::vapour_only && (!(w.y_air > 0.0) || w.vs.p_hf > kPTotal))
+        return no_result(cs, w, HfStop::bad_state);
 
     std::array<double, kSpecies> vapour{};
     vapour[0] = kMwWater * s.y_h2o * n / mv;

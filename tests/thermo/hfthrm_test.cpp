@@ -219,6 +219,16 @@ TEST(Hfthrm, NoAirGivesTheReleasedHfAlone) {
     // Just above 0.1 g of air the mixed-cloud searches run.
     CloudState cs = make({2.0, 0.3, 300.0, 0.00011, 298.15, 50.0, 0.0});
     EXPECT_NE(thermo::hf_cloud(cs, HfLimits{}).path, HfPath::no_air);
+    // With a mere trace of air the vapour-only passes can push the HF pressure
+    // past 760 mmHg (a negative air share): that is no state, not an answer.
+    CloudState trace = make({1.0, 0.8, 300.0, 0.00011, 310.0, 100.0, 1.0e5});
+    const HfReport r = thermo::hf_cloud(trace, HfLimits{});
+    if (r.path == HfPath::no_result) {
+        EXPECT_EQ(trace.cloud_density, 0.0);
+    } else {
+        for (int k = 0; k < 7; ++k) EXPECT_GE(trace.vapour[static_cast<std::size_t>(k)], -0.001) << k;
+        EXPECT_LT(trace.cloud_density, 1200.0);
+    }
 }
 
 TEST(Hfthrm, EachBoundEndsInNoResult) {
