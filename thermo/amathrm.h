@@ -41,8 +41,12 @@ double ama_water_dew_point(double p);
 // this many passes (the model's own limit).
 inline constexpr int kAmaCondensationPasses = 20;
 // Temperature search of a cloud where nothing condenses: it grows T by 5 % a
-// pass until it brackets the target, then halves its step to 0.1 K (about 60
-// passes from the coldest dew point to 5000 K). Reaching the bound: no result.
-inline constexpr int kAmaTemperaturePasses = 400;
+// pass until it brackets the target, then halves its relative step on every
+// pass until T moves by less than 0.1 K. The all-vapour enthalpy rises with T
+// without limit, so every finite target is bracketed: fewer than 14500 passes
+// climb from any dew point to the largest double, and about 1100 halvings
+// follow at most. The bound lies beyond both and is reached only by a target
+// that is not finite. Reaching it: no result.
+inline constexpr int kAmaTemperaturePasses = 20000;
 
 }  // namespace thermo

@@ -211,6 +211,7 @@ void MIXTHRM(ThermoContext& ctx, const std::string& code_in, CloudState& cs) {
 
     const double t_cond = props::TSAT(store, m.code, p * n_c / (n_w + n_c + n_a));
     t = std::max(dew_point, t_cond);
+    if (!std::isfinite(t)) return;  // no result
     double h = enthalpy(store, m, f, t);
 
     if (!(h > m.target)) {
@@ -227,6 +228,8 @@ void MIXTHRM(ThermoContext& ctx, const std::string& code_in, CloudState& cs) {
             }
             t += step;
             if (std::fabs(step) < 0.1) break;
+            // Past the ceiling the enthalpy only falls: never bracketed.
+            if (!bracketed && t > kMixUpwardCeiling) return;  // no result
             h = enthalpy(store, m, f, t);
         }
         fill_results(ctx, m, mw, n_c, n_w, n_a, f, t, cs);
@@ -238,8 +241,9 @@ void MIXTHRM(ThermoContext& ctx, const std::string& code_in, CloudState& cs) {
     const double t_freeze = props::CHMTF(store, m.code);
     double step = -5.0;
     bool bracketed = false;
+    const double max_trials = t / 5.0 + kMixDownwardExtraTrials;
     for (int trial = 0;; ++trial) {
-        if (trial == kMixDownwardTrials) return;  // no result
+        if (trial >= max_trials) return;  // no result
         f = Fractions{};
         double prev_water = 1.0;
         double prev_chem = 1.0;

@@ -53,16 +53,28 @@ double MIXENTH(props::PropertyStore& store, const std::string& code, double chem
 // hands its dry and dilute clouds over under "AMA"). Clears the results first.
 void MIXTHRM(ThermoContext& ctx, const std::string& code, CloudState& cs);
 
-// Bounds of the searches. None is reached by a converging case: the upward
-// search grows T by 10 % per pass until it brackets the target and then halves
-// its step to 0.1 K (about 120 passes take a start of 1 K past 1e5 K);
-// the downward search falls 5 K per trial until it brackets (fewer than 200
-// trials from any temperature a property file allows) and then needs 9
-// halvings; the fraction iteration is monotone and settles in a few passes;
-// the plateau search needs at most about 20 passes.
-inline constexpr int kMixUpwardPasses = 400;        // reached: no result
-inline constexpr int kMixDownwardTrials = 1000;     // reached: no result
-inline constexpr int kMixSettlePasses = 500;        // reached: current fractions stand
-inline constexpr int kMixPlateauPasses = 200;       // reached: current split stands
+// Bounds of the searches. None changes a case that converges.
+// - Upward search (nothing condenses): before it brackets the target it
+//   climbs in constant steps of a tenth of its start temperature, so a bound
+//   on passes would cut off clouds heated far enough. It is bounded by
+//   temperature instead: above kMixUpwardCeiling the all-vapour enthalpy only
+//   falls with temperature (the dry-air polynomial turns over near 22150 K,
+//   the water-vapour one near 3720 K, and the chemical's correlations are held
+//   at their upper limits), so a search that has not bracketed the target by
+//   then never will: no result. The pass bound is only a backstop (climbing
+//   to the ceiling in steps of at least 0.1 K, then halving).
+// - Downward search (condensation): it falls 5 K per trial until it brackets
+//   and stops with no result below 0 K, then halves its step on every trial
+//   (9 halvings to 0.01 K); its bound, set from the start temperature, is
+//   start / 5 K + kMixDownwardExtraTrials trials.
+// - The condensed fractions only grow from pass to pass (each one's
+//   condensation grows with the other's) and stay below 1, so fewer than 210
+//   passes can change either by 0.01 or more.
+// - The plateau search brackets within about 11 passes and then halves.
+inline constexpr double kMixUpwardCeiling = 30000.0;  // [K] unbracketed above: no result
+inline constexpr int kMixUpwardPasses = 400000;       // backstop: no result
+inline constexpr int kMixDownwardExtraTrials = 64;    // reached: no result
+inline constexpr int kMixSettlePasses = 500;          // reached: current fractions stand
+inline constexpr int kMixPlateauPasses = 200;         // reached: current split stands
 
 }  // namespace thermo

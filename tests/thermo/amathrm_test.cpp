@@ -293,6 +293,8 @@ const CloudRow kClouds[] = {
     {{"AMA", 15.0, 0.0, 300.0, 100.0, 273.15, 5.0, 1.5e6}, Branch::Aerosol},
     {{"AMA", 10.0, 0.0, 240.0, 100.0, 293.15, 80.0, 1.5e7}, Branch::Vapour},
     {{"AMA", 10.0, 0.0, 240.0, 100.0, 293.15, 80.0, 2.0e7}, Branch::Vapour},
+    // Heated to about 1e12 K: some 450 passes of 5 % before the bracket.
+    {{"AMA", 10.0, 0.0, 240.0, 100.0, 293.15, 80.0, 1.0e17}, Branch::Vapour},
 };
 
 TEST(Amathrm, BranchOfEachCloud) {

@@ -134,6 +134,9 @@ const Inputs kClouds[] = {
     {"CLX", 1000.0, 0.8, 239.2, 5000.0, 293.15, 70.0, 0.0},  // ice only
     {"CLX", 10.0, 0.0, 239.2, 100.0, 274.15, 100.0, 0.0},    // water plateau
     {"CLX", 10.0, 0.3, 239.2, 100.0, 293.15, 60.0, 5.0e5},   // heat from the ground
+    // Heated to about 9600 K: the upward search climbs in constant steps of
+    // 24 K for some 400 passes before it brackets the target.
+    {"CLX", 5000.0, 0.0, 239.2, 1.0, 303.15, 100.0, 5.0e8},
     {"CLX", 5.0, 1.0, 239.2, 0.0, 293.15, 50.0, 0.0},        // no air, all liquid
     {"CLX", 5.0, 0.3, 239.2, 0.0, 293.15, 50.0, 0.0},        // no air
 };
