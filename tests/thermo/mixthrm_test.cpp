@@ -346,4 +346,58 @@ TEST(Mixthrm, WaterFreezingPlateau) {
     }
 }
 
+// The chemical's own freezing plateau, tested at its freezing point even
+// below 273.16 K: chlorine frozen at 207 K (fixture CLF) in dry air. Clouds
+// whose enthalpy lies between the all-solid and the all-liquid chlorine at
+// 207 K sit there with part of the condensed chlorine frozen; just lighter
+// clouds end colder with solid chlorine only, just denser ones warmer with
+// liquid only, both within 1 K of the freezing point.
+TEST(Mixthrm, ChemicalFreezingPlateau) {
+    struct Case {
+        double mch;
+        bool on_plateau;
+        bool liquid, solid;
+    };
+    const Case cases[] = {
+        {75.0, false, false, true},
+        {80.0, false, false, true},
+        {81.0, true, true, true},
+        {90.0, true, true, true},
+        {105.0, true, true, true},
+        {107.0, false, true, false},
+        {115.0, false, true, false},
+    };
+    constexpr double kFreeze = 207.0;
+    FixtureFolder folder;
+    props::PropertyStore store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "MCH=" << c.mch);
+        const Inputs in{"CLF", c.mch, 0.8, 239.2, 100.0, 274.15, 0.0, 0.0};
+        const thermo::CloudState cs = run(in);
+        ASSERT_GT(cs.cloud_density, 0.0);
+        if (c.on_plateau) {
+            EXPECT_EQ(cs.cloud_temp, kFreeze);
+        } else {
+            EXPECT_NE(cs.cloud_temp, kFreeze);
+            EXPECT_LT(std::fabs(cs.cloud_temp - kFreeze), 1.0);
+        }
+        const Split s = split_of(cs);
+        EXPECT_EQ(s.chem_liquid > 0.0, c.liquid);
+        EXPECT_EQ(s.chem_solid > 0.0, c.solid);
+        EXPECT_EQ(s.water, 0.0);
+        if (c.on_plateau) {
+            // The split closes the balance at the freezing point to the
+            // plateau search's resolution: its last step moves less than 0.01
+            // of the chlorine between solid and liquid, which differ by the
+            // heat of fusion (90268 J/kg).
+            const double target = thermo::MIXENTH(store, "CLF", in.mch, 0.0, s.dry_air, 0.0,
+                                                  in.liquid_fraction, 0.0, 0.0, in.ta,
+                                                  in.release_temp);
+            const double h = thermo::MIXENTH(store, "CLF", in.mch, 0.0, s.dry_air, s.chem_solid,
+                                             s.chem_liquid, 0.0, 0.0, kFreeze, kFreeze);
+            EXPECT_NEAR(h, target, 0.02 * in.mch * 90268.0);
+        }
+    }
+}
+
 }  // namespace

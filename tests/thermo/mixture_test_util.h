@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 // Makes tests/fixtures/thermo the current folder for the life of the object,
 // so that the property files there (CLX chlorine and AMA ammonia, from the
 // project's chemical data sheet, plus NMW and NRD: chlorine without a
-// molecular weight and without a liquid density) are found first. Other
+// molecular weight and without a liquid density, and CLF: chlorine with its
+// freezing point moved to 207 K) are found first. Other
 // property files still come from the shipped data folder.
 class FixtureFolder {
 public:
