@@ -59,12 +59,27 @@ struct Spread {
     double ay;
     double az;
 };
-Spread common_start(const PassiveParams& p, int io, int ir, int it, TrackGrid& g) {
-    const double x = g.at(it, 2) - g.at(io, 2);
-    g.at(it, 8) = g.at(it, 4);
+Spread spread_at(const PassiveParams& p, double x, double b, double h) {
     const SigmaYZ s = SIGYZ(p.z0, p.s1, p.s2, x, p.avg_time);
-    return {std::sqrt(2.0) * s.sy / g.at(ir, 5), std::sqrt(2.0) * s.sz / g.at(ir, 6)};
+    return {std::sqrt(2.0) * s.sy / b, std::sqrt(2.0) * s.sz / h};
 }
+Spread common_start(const PassiveParams& p, int io, int ir, int it, TrackGrid& g) {
+    // A target behind the origin has no spreading distance; the power laws of
+    // sigma-y and sigma-z give no value there. Only the passive rows of a puff
+    // that drifted back upwind before it became passive lie there, and their
+    // reference row, never smoothed, has no top-hat concentration: they get 0.
+    const double x = std::max(g.at(it, 2) - g.at(io, 2), 0.0);
+    g.at(it, 8) = g.at(it, 4);
+    return spread_at(p, x, g.at(ir, 5), g.at(ir, 6));
+}
+
+// The two switches of the puff form: the small-argument series of the
+// vertical factor (z = 1 / Az <= 0.1) and the far form 1 / q of the crosswind
+// factor (q = Ay^2 >= 10). Each makes the factor jump up a little (about 0.4 %
+// and 5 %) where it takes over, so the puff peak falls with distance only
+// between the two switch points.
+bool puff_vertical_series(const Spread& sp) { return 1.0 / sp.az <= 0.1; }
+bool puff_crosswind_far(const Spread& sp) { return sp.ay * sp.ay >= 10.0; }
 
 }  // namespace
 
@@ -204,10 +219,10 @@ void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double thres
     const Spread sp = common_start(p, io, ir, it, g);
     const double z = 1.0 / sp.az;
     double fz = ERF(z);
-    if (z <= 0.1) fz = 2.0 / std::sqrt(kPi) * (z - z * z * z / 3.0);  // small-argument series
+    if (puff_vertical_series(sp)) fz = 2.0 / std::sqrt(kPi) * (z - z * z * z / 3.0);  // small-argument series
     const double q = sp.ay * sp.ay;
     double fy = 1.0 - std::exp(-1.0 / q);
-    if (q >= 10.0) fy = 1.0 / q;
+    if (puff_crosswind_far(sp)) fy = 1.0 / q;
     const double top = g.at(ir, 8);
     g.at(it, 4) = top * fz * fy;
     if (g.at(it, 4) > threshold && profile_flag != kPeakOnly) {
@@ -221,54 +236,149 @@ void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double thres
 Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshold, TrackGrid& g) {
     const int probe = ir + 1;
     const double base = g.at(ir, 2);
+    const double origin = g.at(io, 2);
     const double kind = g.at(1, 4);  // 1.0 puff, 2.0 plume
+    const bool puff = kind < 1.5;
+    const bool plume = kind > 1.5;
     Crossing c;
-    double d = 5001.0;
-    double step = 5000.0;
-    bool reversed = false;
-    for (;;) {
+
+    // Distance of the probe row for a distance d beyond the reference row,
+    // raised to 1.0 m if smaller, and the probe's peak (peak only).
+    auto probe_distance = [&](double d) {
+        const double dist = base + d;
+        return dist < 1.0 ? 1.0 : dist;
+    };
+    auto above = [&](double d) {
         ++c.probes;
-        double dist = base + d;
-        const bool floored = dist < 1.0;
-        if (floored) dist = 1.0;
-        g.at(probe, 2) = dist;
-        if (kind < 1.5) {
+        g.at(probe, 2) = probe_distance(d);
+        if (puff) {
             puff_smoothing(p, io, ir, probe, threshold, g, kPeakOnly);
-        } else if (kind > 1.5) {
+        } else if (plume) {
             plume_smoothing(p, io, ir, probe, threshold, g, kPeakOnly);
         }
-        if (g.at(probe, 4) > threshold) {
-            if (d >= kMaxCrossingDistance) {
-                c.end = CrossingEnd::DistanceCap;
+        return g.at(probe, 4) > threshold;
+    };
+
+    // The walk out: probes at d_k = 5001 + 5000 k m (k = 0, 1, ...) until the
+    // first one at or below the threshold. Beyond every class distance limit
+    // of sigma-z (2000 m from the origin) the plume peak only falls with
+    // distance, and so does the puff peak between its two switch points, so
+    // the first probe below the threshold is found by bisection over k, with
+    // the same probes and the same result as the stride-by-stride walk, however
+    // far out the crossing lies. k_cap is the first k at the distance bound.
+    auto d_at = [](std::int64_t k) { return 5001.0 + 5000.0 * static_cast<double>(k); };
+    const std::int64_t k_cap = static_cast<std::int64_t>(std::ceil((kMaxCrossingDistance - 5001.0) / 5000.0));
+    auto spread_of = [&](std::int64_t k) {
+        return spread_at(p, std::max(probe_distance(d_at(k)) - origin, 0.0), g.at(ir, 5), g.at(ir, 6));
+    };
+    // First k in [lo, hi] at which `pred` (false, then true) holds; hi + 1 if
+    // none. Gallops out from lo (the crossing is mostly a few strides out),
+    // then bisects the last gap.
+    auto first_true = [](std::int64_t lo, std::int64_t hi, auto&& pred) {
+        if (lo > hi) return hi + 1;
+        if (pred(lo)) return lo;
+        std::int64_t a = lo;  // pred(a) is false
+        std::int64_t b = hi + 1;
+        for (std::int64_t gap = 1;; gap *= 2) {
+            const std::int64_t m = gap < hi - a ? a + gap : hi;
+            if (pred(m)) {
+                b = m;
                 break;
             }
-            if (reversed) {
-                step = -step / 2.0;
-                reversed = false;
-            }
-            d += step;
-        } else {
-            if (std::fabs(step) < 100.0) {
-                c.end = CrossingEnd::Converged;
-                break;
-            }
-            if (!reversed) {
-                step = -step / 2.0;
-                reversed = true;
-            }
-            // At the floor, stepping further back probes the same point again
-            // with the same stride: the search could never end.
-            if (floored && std::fabs(step) >= 100.0) {
-                d = std::max(1.0 - base, 0.0);
-                c.end = CrossingEnd::Floor;
-                break;
-            }
-            d += step;
+            if (m == hi) return hi + 1;
+            a = m;
         }
-        if (c.probes >= kMaxCrossingProbes) {
-            d = std::max(d, 0.0);
-            c.end = CrossingEnd::ProbeCap;
+        while (b - a > 1) {  // pred(a) false, pred(b) true
+            const std::int64_t m = a + (b - a) / 2;
+            if (pred(m)) b = m; else a = m;
+        }
+        return b;
+    };
+    auto below_k = [&](std::int64_t k) { return !above(d_at(k)); };
+
+    std::int64_t k = 0;
+    bool found = false;
+    while (k <= k_cap) {
+        if (probe_distance(d_at(k)) - origin > 2000.0) break;  // far region
+        if (below_k(k)) {
+            found = true;
             break;
+        }
+        if (base + d_at(k) < 1.0) {
+            // Every probe short of 1.0 m is the same probe at 1.0 m: go on
+            // from the first one beyond it.
+            k = std::max<std::int64_t>(k + 1, static_cast<std::int64_t>(std::ceil((1.0 - base - 5001.0) / 5000.0)));
+            while (k > 0 && base + d_at(k - 1) >= 1.0) --k;
+            while (base + d_at(k) < 1.0) ++k;
+            continue;
+        }
+        ++k;
+    }
+    if (!found && k <= k_cap) {
+        // Segments of [k, k_cap] on which the peak falls monotonically.
+        std::array<std::int64_t, 4> edge{k, k_cap + 1, k_cap + 1, k_cap + 1};
+        if (puff) {
+            edge[1] = first_true(k, k_cap, [&](std::int64_t m) { return puff_crosswind_far(spread_of(m)); });
+            edge[2] = first_true(k, k_cap, [&](std::int64_t m) { return puff_vertical_series(spread_of(m)); });
+            if (edge[1] > edge[2]) std::swap(edge[1], edge[2]);
+        }
+        for (std::size_t sgm = 0; sgm < 3 && !found; ++sgm) {
+            const std::int64_t lo = edge[sgm], hi = edge[sgm + 1] - 1;
+            k = first_true(lo, hi, below_k);
+            found = k <= hi;
+        }
+    }
+
+    double d = 0.0;
+    double step = 5000.0;
+    bool reversed = false;
+    if (!found) {
+        // Still above the threshold at the distance bound.
+        d = d_at(k_cap);
+        above(d);  // the probe row keeps the last probe distance
+        c.end = CrossingEnd::DistanceCap;
+    } else {
+        // Below the threshold at d: halve and reverse the stride, then bisect
+        // stride by stride until a stride below 100 m ends on the low side.
+        d = d_at(k);
+        bool is_above = false;  // the probe at d
+        std::int32_t settle = 0;
+        for (;;) {
+            const bool floored = base + d < 1.0;
+            if (is_above) {
+                if (d >= kMaxCrossingDistance) {
+                    c.end = CrossingEnd::DistanceCap;
+                    break;
+                }
+                if (reversed) {
+                    step = -step / 2.0;
+                    reversed = false;
+                }
+                d += step;
+            } else {
+                if (std::fabs(step) < 100.0) {
+                    c.end = CrossingEnd::Converged;
+                    break;
+                }
+                if (!reversed) {
+                    step = -step / 2.0;
+                    reversed = true;
+                }
+                // At the floor, stepping further back probes the same point
+                // again with the same stride: the search could never end.
+                if (floored && std::fabs(step) >= 100.0) {
+                    d = std::max(1.0 - base, 0.0);
+                    c.end = CrossingEnd::Floor;
+                    break;
+                }
+                d += step;
+            }
+            if (++settle >= kMaxCrossingProbes) {
+                d = std::max(d, 0.0);
+                c.end = CrossingEnd::ProbeCap;
+                break;
+            }
+            is_above = above(d);
         }
     }
     c.d = d;

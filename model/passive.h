@@ -92,20 +92,30 @@ void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double thres
 // Bounds of the crossing search. The search walks out from the reference row
 // in strides of 5000 m and halves and reverses its stride each time it
 // crosses the threshold, ending when the stride is below 100 m on the low
-// side. Three situations would make it walk for ever; each stops it as if it
+// side. The walk out is not taken stride by stride where that cannot change
+// its end: beyond 2000 m from the origin (the largest class distance limit of
+// sigma-z) the peak falls with distance (the puff's between the switch points
+// of its two spreading factors), so the first stride below the threshold is
+// found by bisection over the stride count. The result is that of the walk,
+// whether the crossing lies at 10 km or, as for a large release at a low level
+// of concern, thousands of kilometres out (a 1000 kg/s chlorine plume in
+// stable air at 1.5 m/s stays above 0.1 ppm for about 4.0E7 m). Three
+// situations would make the search go on for ever; each stops it as if it
 // had converged at the point reached:
 //  - the concentration never falls to the threshold (a threshold of 0.0, or a
-//    cloud that stays above it): a probe above the threshold at 1.0E7 m or
-//    more beyond the reference row (10 000 km, far past any distance at which
-//    the Gaussian coefficients mean anything) ends the search there;
+//    cloud that stays above it): a probe still above the threshold at
+//    1.0E12 m beyond the reference row ends the search there. No search
+//    carried out in single precision, as the design's REAL arithmetic does,
+//    can end beyond about 1.4E11 m: there d + 5000 rounds back to d;
 //  - every probe is below the threshold even at the nearest distance that can
 //    be probed (1.0 m from the origin): the search stops there, as nothing
 //    nearer can be probed (the distance stepped back never goes behind the
 //    reference row);
 //  - a concentration that does not fall monotonically could keep the small
-//    strides going: after 10 000 probes the search stops where it is.
+//    strides going: after 10 000 probes past the walk out the search stops
+//    where it is.
 // None of these changes a search that ends by itself within those limits.
-inline constexpr double kMaxCrossingDistance = 1.0e7;  // m beyond the reference row
+inline constexpr double kMaxCrossingDistance = 1.0e12;  // m beyond the reference row
 inline constexpr std::int32_t kMaxCrossingProbes = 10000;
 
 enum class CrossingEnd {

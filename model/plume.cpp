@@ -103,6 +103,10 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
 
     PlumeState p;
     p.mc = src.amount;
+    // Ri starts at the Richardson limit, so the Richardson test cannot end the
+    // dense phase at row 2. It is set once: a restart starts again from the
+    // source state but keeps the Ri of the last plume step, like the scale.
+    p.ri = c.richardson_limit;
     double s = 1.0;  // step scale
     int i = 2;
     bool passive = false;
@@ -113,7 +117,6 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
         p.b = src.initial_radius;
         p.ma = src.initial_air;
         p.mt = p.mc + p.ma;
-        p.ri = c.richardson_limit;  // so the Richardson test cannot end the dense phase at row 2
         cloud_state(ctx, in, cloud, cs, p, src.heat_added);
         const HeightSpeed hs = height_and_speed(p.mt, p.rho, p.b, in.z0, in.u);
         p.h = hs.h;

@@ -135,6 +135,7 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
         g.at(2, 3) = 0.0;
         g.at(2, 5) = src.initial_radius;
         bool restart = false;
+        bool capped = false;  // a step of this attempt was shortened to 25 m x s
         for (;;) {
             cs.air_mass = m_air;
             cloud(ctx, cs);
@@ -163,7 +164,10 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
                 break;
             }
             if (i == 50) {
-                if (rep.restarts < kMaxPuffRestarts) {
+                // Without a shortened step the larger scale would give the
+                // same attempt again, for ever: the cloud is taken as passive
+                // here, as it is at the restart bound.
+                if (capped && rep.restarts < kMaxPuffRestarts) {
                     s *= 4.0;
                     ++rep.restarts;
                     restart = true;
@@ -177,7 +181,10 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
             // Time step: growing exponentially, at most 25 m x s of travel.
             const double u_cloud = g.at(i, 3);
             double dt = std::exp(std::min(std::max(i / 5.0, -89.0), 89.0)) - 1.0;
-            if ((u_cloud - 0.001) * dt > 25.0 * s) dt = 25.0 * s / u_cloud;
+            if ((u_cloud - 0.001) * dt > 25.0 * s) {
+                dt = 25.0 * s / u_cloud;
+                capped = true;
+            }
 
             // Momentum balance; the wind speed u stands for the speed at the
             // cloud top and for the mean over the cloud depth.

@@ -95,15 +95,19 @@ double side_shear_integral(double z0, double h, double ustar, double k, double u
 // The puff integrator
 
 // Restarts of a dense phase that needs more than 48 steps. Each restart
-// multiplies the step scale by 4 (steps of at most 25 m x scale). After the
-// eighth (scale 65536, steps of up to 1638 km) the cloud is taken as passive
-// from row 50 on instead of restarting again.
+// multiplies the step scale by 4 (steps of at most 25 m x scale) and starts
+// again from the source. The scale only acts through the steps it shortens:
+// an attempt in which no step was shortened would be repeated unchanged by
+// every further restart, so the cloud is then taken as passive from row 50
+// instead. The same happens after the eighth restart (scale 65536, steps of
+// up to 1638 km, which only a cloud faster than 91 m/s could reach within 49
+// steps of at most e^9.8 - 1 s).
 inline constexpr std::int32_t kMaxPuffRestarts = 8;
 
 struct IntegratorReport {
     double threshold = 0.0;          // kg/m3
     std::int32_t restarts = 0;       // restarts with a larger step scale
-    bool restart_bound = false;      // the restart bound was reached
+    bool restart_bound = false;      // the dense phase was ended by a restart bound
     std::int32_t transition_row = 0; // I0
     Crossing crossing;               // the crossing search (when the cloud became passive)
     bool passive = false;            // the cloud became passive

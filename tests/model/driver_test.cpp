@@ -164,6 +164,58 @@ TEST(Driver, WholeRunsArePhysicallySane) {
     }
 }
 
+TEST(Driver, LargeStablePlumeEndsAtItsLevelFarOut) {
+    // 1000 kg/s of chlorine in stable air at 1.5 m/s with a level of 0.1 ppm
+    // stays above the level for about 4.0E7 m: the passive rows are spread
+    // out to that crossing, and the last row is the first at the level.
+    ExampleRun r(2);
+    r.rs.conc_level = 0.1;
+    r.rs.wind_speed = 1.5;
+    r.rs.wind = {1.5, 0.09};
+    r.rs.surface = {6.0, 6.0};
+    r.src.amount = 1000.0;
+    r.src.initial_air = 500.0;
+    r.go();
+    const TrackGrid& g = r.g;
+    ASSERT_GT(g.at(1, 3), 2.0);
+    ASSERT_LT(g.at(1, 3), g.n);
+    EXPECT_GT(g.at(g.n, 2), 1.0e7);
+    EXPECT_LE(g.at(g.n, 4), 0.1 * (1 + 1e-9));
+    EXPECT_GT(g.at(g.n - 1, 4), 0.1);
+}
+
+TEST(Driver, PuffThatDriftsUpwindLeavesAFiniteGrid) {
+    // 14.7 t of warm chlorine with five times its mass of air, 127 m tall, in
+    // a light wind over rough ground: the side shear integral turns negative
+    // as the puff spreads and the puff drifts back upwind, and it becomes
+    // passive behind the source. Such a row is never smoothed and holds no
+    // top-hat value, so the crossing search finds no crossing (it stops at
+    // the 1 m floor); the passive rows behind the source must still hold
+    // numbers (CD.OUT has to be read back), not the NaN of sigma(x < 0).
+    ExampleRun r(1);
+    r.rs.wind_speed = 1.858;
+    r.rs.wind = {1.858, 0.135};
+    r.rs.surface = {4.67, 4.67};
+    r.rs.terrain = {0.24056, 300.7, 0.0};
+    r.rs.weather[6] = 307.1;
+    r.rs.weather[9] = 57.0;
+    r.rs.conc_level = 0.0;  // chlorine's default, 3 ppm
+    r.src.ta = 307.1;
+    r.src.amount = 14685.32448992449;
+    r.src.initial_air = 5.0 * r.src.amount;
+    r.src.liquid_fraction = 0.079;
+    r.src.release_temp = 317.6;
+    r.src.initial_radius = 13.2019;
+    r.src.heat_added = 1.0e5;
+    r.go();
+    const TrackGrid& g = r.g;
+    const int i0 = static_cast<int>(g.at(1, 3));
+    ASSERT_LT(g.at(i0, 2), 0.0);  // passive behind the source
+    ASSERT_GT(g.n, i0);
+    for (int i = 1; i <= g.n; ++i)
+        for (int j = 1; j <= kCols; ++j) ASSERT_TRUE(std::isfinite(g.at(i, j))) << "row " << i << " column " << j;
+}
+
 TEST(Driver, PpmConversionGivesTheMoleFractionOfPureVapour) {
     // Pure chlorine vapour at the ambient temperature, no air: one million ppm.
     for (std::int32_t mode : {1, 2}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "model/grid.h"
 #include "model/passive.h"
@@ -287,6 +288,135 @@ TEST(CrossingSearch, EndsBelowTheThresholdWithinAStrideOfTheCrossing) {
     }
 }
 
+// The search as the design walks it, stride by stride, with the same probes.
+// It stops at the 1.0 m floor as the search does (the design would step back
+// for ever there); `limit` bounds its probes for the test's sake.
+struct Walked {
+    double d;
+    double last_probe;
+    bool ended;
+};
+Walked walk_crossing(const PassiveParams& p, int io, int ir, double thr, TrackGrid g, long limit) {
+    const int pr = ir + 1;
+    double d = 5001.0, step = 5000.0;
+    bool reversed = false;
+    for (long n = 0; n < limit; ++n) {
+        double dist = g.at(ir, 2) + d;
+        const bool floored = dist < 1.0;
+        if (floored) dist = 1.0;
+        g.at(pr, 2) = dist;
+        if (g.at(1, 4) < 1.5)
+            puff_smoothing(p, io, ir, pr, thr, g, kPeakOnly);
+        else
+            plume_smoothing(p, io, ir, pr, thr, g, kPeakOnly);
+        if (g.at(pr, 4) > thr) {
+            if (reversed) {
+                step = -step / 2.0;
+                reversed = false;
+            }
+            d += step;
+            continue;
+        }
+        if (std::fabs(step) < 100.0) return {d, g.at(pr, 2), true};
+        if (!reversed) {
+            step = -step / 2.0;
+            reversed = true;
+        }
+        if (floored && std::fabs(step) >= 100.0) return {std::max(1.0 - g.at(ir, 2), 0.0), 1.0, true};
+        d += step;
+    }
+    return {d, g.at(pr, 2), false};
+}
+
+TEST(CrossingSearch, SameEndAsTheStrideByStrideWalk) {
+    // Reference rows of all sizes, near and far thresholds, both forms, and
+    // reference rows behind the origin (a puff that drifted back): the walk
+    // out by bisection must end exactly where the stride-by-stride walk ends.
+    std::mt19937 rng(20240611);
+    auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int compared = 0;
+    for (int n = 0; n < 400; ++n) {
+        const double kind = n % 2 ? 2.0 : 1.0;
+        const PassiveParams p{std::pow(10.0, uni(-3.0, 0.0)), std::round(uni(0.0, 6.4) * 100) / 100,
+                              std::round(uni(0.0, 6.4) * 100) / 100, 10.0};
+        TrackGrid g = make_grid(kind);
+        g.at(2, 2) = kind < 1.5 ? 0.0 : 0.01;
+        const int ir = 2 + n % 60;
+        g.at(ir, 2) = n % 7 == 0 ? -uni(0.0, 12000.0) : std::pow(10.0, uni(-1.0, 4.5));
+        g.at(ir, 5) = std::pow(10.0, uni(-0.5, 3.3));
+        g.at(ir, 6) = std::pow(10.0, uni(-1.0, 2.0));
+        g.at(ir, 8) = std::pow(10.0, uni(-4.0, 0.0));
+        // Thresholds whose crossing lies between about 5 km and 500 km.
+        const double thr = g.at(ir, 8) * std::pow(10.0, -uni(1.0, 9.0));
+        const Walked w = walk_crossing(p, 2, ir, thr, g, 200000);
+        if (!w.ended) continue;
+        ++compared;
+        SCOPED_TRACE(testing::Message() << "case " << n << " kind " << kind << " s2 " << p.s2);
+        TrackGrid h = g;
+        const Crossing c = crossing_search(p, 2, ir, thr, h);
+        ASSERT_EQ(c.d, w.d);
+        EXPECT_EQ(h.at(ir + 1, 2), w.last_probe);
+    }
+    EXPECT_GT(compared, 300);
+}
+
+TEST(CrossingSearch, CrossingJustBeforeThePuffSwitchPoint) {
+    // The puff's crosswind factor jumps up by 5 % where q = Ay^2 reaches 10
+    // (here near 500 km): with the threshold just above the last probe before
+    // that point, the walk ends there and not at the later crossing beyond it.
+    const PassiveParams p = kNeutral;
+    TrackGrid g = make_grid(1.0);
+    g.at(2, 2) = 0.0;
+    g.at(5, 2) = 300.0;
+    g.at(5, 5) = 10000.0;
+    g.at(5, 6) = 10.0;
+    g.at(5, 8) = 0.01;
+    // Last stride before the switch point.
+    double before = 0.0;
+    for (double d = 5001.0;; d += 5000.0) {
+        const SigmaYZ s = SIGYZ(p.z0, p.s1, p.s2, 300.0 + d, p.avg_time);
+        const double ay = std::sqrt(2.0) * s.sy / 10000.0;
+        if (ay * ay >= 10.0) break;
+        before = d;
+    }
+    ASSERT_GT(before, 200000.0);
+    const double c_before = probe_at(g, 5, 300.0 + before);
+    const double c_after = probe_at(g, 5, 300.0 + before + 5000.0);
+    ASSERT_GT(c_after, c_before * 1.02);  // the jump
+    const double thr = c_before * 1.001;
+    const Walked w = walk_crossing(p, 2, 5, thr, g, 100000);
+    ASSERT_TRUE(w.ended);
+    EXPECT_LT(w.d, before + 100.0);
+    TrackGrid h = g;
+    EXPECT_EQ(crossing_search(p, 2, 5, thr, h).d, w.d);
+}
+
+TEST(CrossingSearch, FarCrossingsAreFoundNotCut) {
+    // Large releases at low levels of concern cross their threshold thousands
+    // of kilometres out (a 1000 kg/s chlorine plume in stable air at 0.1 ppm
+    // near 4E7 m, see the driver tests); the walk out must reach such
+    // crossings, and far beyond, without a probe per stride.
+    for (double kind : {1.0, 2.0}) {
+        for (double far : {2.0e7, 3.0e8, 1.7e10}) {
+            SCOPED_TRACE(testing::Message() << "kind=" << kind << " far=" << far);
+            TrackGrid g = reference_grid(kind);
+            const TrackGrid start = g;
+            const double thr = probe_at(start, 10, 300.0 + far);
+            const Crossing c = crossing_search(kNeutral, 2, 10, thr, g);
+            EXPECT_EQ(c.end, CrossingEnd::Converged);
+            EXPECT_LE(probe_at(start, 10, 300.0 + c.d), thr);
+            EXPECT_GT(probe_at(start, 10, 300.0 + c.d - 100.0), thr);
+            EXPECT_NEAR(c.d, far, 100.0);
+            EXPECT_LT(c.probes, 200);
+            if (far < 1e9) {
+                const Walked w = walk_crossing(kNeutral, 2, 10, thr, start, 1000000);
+                ASSERT_TRUE(w.ended);
+                EXPECT_EQ(c.d, w.d);
+            }
+        }
+    }
+}
+
 TEST(CrossingSearch, BoundsForSearchesThatWouldNeverEnd) {
     for (double kind : {1.0, 2.0}) {
         SCOPED_TRACE(kind);
@@ -296,6 +426,8 @@ TEST(CrossingSearch, BoundsForSearchesThatWouldNeverEnd) {
         EXPECT_EQ(far.end, CrossingEnd::DistanceCap);
         EXPECT_GE(far.d, kMaxCrossingDistance);
         EXPECT_LT(far.d, kMaxCrossingDistance + 5000.0);
+        EXPECT_EQ(g.at(11, 2), 300.0 + far.d);  // the last probe, at the bound
+        EXPECT_LT(far.probes, 200);
         EXPECT_DOUBLE_EQ(far.dx, (far.d + 100.0) / 90.0);
         EXPECT_EQ(g.at(11, 4), 0.0);
 

@@ -158,6 +158,39 @@ TEST(PlumeIntegrator, RestartStartsFromACleanGrid) {
         for (int j = 2; j <= kCols; ++j) ASSERT_EQ(c.g.at(i, j), 0.0) << "row " << i << " column " << j;
 }
 
+// Test cloud for the restart: isothermal, denser than the air by 50 %, except
+// at the state of row 95 of the first attempt (its 94th call, the first being
+// row 2), where the
+// excess is 0.6 %: still above the 0.5 % limit, but light enough for a
+// Richardson number below 1 in a strong wind. Counts its calls.
+int g_restart_calls = 0;
+void light_at_row_95(thermo::ThermoContext& ctx, thermo::CloudState& cs) {
+    ++g_restart_calls;
+    const double rho_air = ctx.ambient_pressure * kMwAir / (kR * cs.ta);
+    const double excess = g_restart_calls == 94 ? 0.006 : 0.5;
+    cs.cloud_temp = cs.ta;
+    cs.cloud_density = rho_air * (1.0 + excess);
+    cs.cloud_volume = (cs.mch + cs.air_mass) / cs.cloud_density;
+}
+
+TEST(PlumeIntegrator, RestartKeepsTheRichardsonNumberOfTheLastStep) {
+    // Row 95 passes both tests (its own excess is above the limit, and the Ri
+    // it is tested with is that of row 94's state). The step from row 95 gives
+    // Ri < 1 and row 96: restart. The restart starts again from the source but
+    // keeps that Ri, so the new attempt becomes passive at row 2.
+    PlumeCase c;
+    c.in.level = 1e-6;
+    c.in.ustar = 0.8;
+    g_restart_calls = 0;
+    const IntegratorReport r = c.run(light_at_row_95);
+    EXPECT_EQ(r.restarts, 1);
+    EXPECT_EQ(g_restart_calls, 96);  // 95 calls of the first attempt (rows 2..96), one at the restart
+    EXPECT_EQ(r.transition_row, 2);
+    ASSERT_TRUE(r.passive);
+    EXPECT_EQ(c.g.at(2, 5), c.src.initial_radius);
+    expect_finished_grid(c.g, r);
+}
+
 TEST(PlumeIntegrator, RestartBoundEndsTheDensePhaseAtRowNinetySix) {
     PlumeCase c;
     c.in.level = 1e-20;

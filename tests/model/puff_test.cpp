@@ -166,13 +166,41 @@ TEST(PuffIntegrator, RestartWithLargerStepsStartsFromACleanGrid) {
         for (int j = 2; j <= kCols; ++j) ASSERT_EQ(c.g.at(i, j), 0.0) << "row " << i << " column " << j;
 }
 
+TEST(PuffIntegrator, DensePhaseWithoutShortenedStepsIsNotRestarted) {
+    // A cloud that never stops being dense, in a near calm: no step of the
+    // first attempt reaches the 25 m cap, so a larger scale would repeat the
+    // same attempt for ever. It is taken as passive from row 50 at once.
+    PuffCase c;
+    c.in.level = 1e-6;
+    c.in.u = 0.001;
+    c.in.ustar = 0.0001;
+    c.in.c.richardson_switch = 0;
+    c.src.liquid_fraction = 0.5;
+    c.src.release_temp = 1.0e300;
+    const IntegratorReport r = c.run(stepped_excess);
+    EXPECT_EQ(r.restarts, 0);
+    EXPECT_TRUE(r.restart_bound);
+    EXPECT_EQ(r.transition_row, 50);
+    EXPECT_TRUE(r.passive);
+    for (int i = 2; i < 50; ++i) {
+        const double dt = c.g.at(i + 1, 1) - c.g.at(i, 1);
+        ASSERT_NEAR(dt, std::exp(i / 5.0) - 1.0, 1e-9 * dt) << "row " << i;  // never shortened
+        ASSERT_LE((c.g.at(i, 3) - 0.001) * dt, 25.0) << "row " << i;
+    }
+    EXPECT_GT(c.g.n, 50);
+    EXPECT_LE(c.g.n, kRows);
+}
+
 TEST(PuffIntegrator, RestartBoundEndsTheDensePhaseAtRowFifty) {
-    // A cloud that never stops being dense: after the last allowed restart it
-    // is taken as passive from row 50, and the run still ends.
+    // A cloud that never stops being dense and whose steps are shortened in
+    // every attempt: 1e12 kg stand 1.8e9 m high, and the side shear over that
+    // height drives the puff far faster than the wind (faster than the 91 m/s
+    // it takes to reach the cap at the largest scale). After the last allowed
+    // restart it is taken as passive from row 50, and the run still ends.
     PuffCase c;
     c.in.level = 1e-6;
     c.in.c.richardson_switch = 0;
-    c.src.amount = 1.0e12;  // so heavy that the puff hardly moves
+    c.src.amount = 1.0e12;
     c.src.liquid_fraction = 0.5;
     c.src.release_temp = 1.0e300;
     const IntegratorReport r = c.run(stepped_excess);
