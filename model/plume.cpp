@@ -50,6 +50,7 @@ struct PlumeState {
     double vf = 0.0;   // volume flow, m3/s
     double c = 0.0;    // concentration, kg/m3
     double ri = 0.0;   // Richardson number of the last step
+    LastCloud last;    // last state the cloud model gave
 };
 
 // Calls the cloud model with the current air rate and heat, and takes the
@@ -58,7 +59,7 @@ void cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, CloudMo
                  thermo::CloudState& cs, PlumeState& p, double heat) {
     cs.air_mass = p.ma;
     cs.heat_added = heat;
-    cloud(ctx, cs);
+    dense_cloud_state(ctx, in, cloud, cs, p.last);
     p.t = cs.cloud_temp;
     p.rho = cs.cloud_density;
     if (p.rho < in.rho_a) p.rho = in.rho_a + 0.00001;

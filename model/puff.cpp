@@ -50,6 +50,36 @@ void convert_to_ppm(TrackGrid& g, double mw, double pressure, const std::string&
     }
 }
 
+namespace {
+bool has_state(const thermo::CloudState& cs) {
+    return cs.cloud_density > 0.0 && cs.cloud_volume > 0.0 && std::isfinite(cs.cloud_density) &&
+           std::isfinite(cs.cloud_volume) && std::isfinite(cs.cloud_temp);
+}
+}  // namespace
+
+void dense_cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, CloudModel cloud,
+                       thermo::CloudState& cs, LastCloud& last) {
+    cloud(ctx, cs);
+    if (!has_state(cs)) {
+        thermo::clear_results(cs);
+        thermo::MIXTHRM(ctx, cs);
+    }
+    if (!has_state(cs)) {
+        const double mass = cs.mch + cs.air_mass;
+        if (last.valid) {
+            cs.cloud_temp = last.temp;
+            cs.cloud_density = last.density;
+        } else {
+            // Ideal gas at the ambient temperature (mol of chemical and of air).
+            const double n = (in.mw > 0.0 ? cs.mch / (in.mw / 1000.0) : 0.0) + cs.air_mass / 0.02897;
+            cs.cloud_temp = in.ta;
+            cs.cloud_density = n > 0.0 ? mass * in.pressure / (n * 8.314 * in.ta) : in.rho_a;
+        }
+        cs.cloud_volume = mass / cs.cloud_density;
+    }
+    last = {true, cs.cloud_temp, cs.cloud_density};
+}
+
 double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, double ta, double rh,
                            CloudModel cloud) {
     thermo::CloudState cs;
@@ -136,9 +166,10 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
         g.at(2, 5) = src.initial_radius;
         bool restart = false;
         bool capped = false;  // a step of this attempt was shortened to 25 m x s
+        LastCloud last;
         for (;;) {
             cs.air_mass = m_air;
-            cloud(ctx, cs);
+            dense_cloud_state(ctx, in, cloud, cs, last);
             double rho = cs.cloud_density;
             const double v = cs.cloud_volume;
             if (rho < in.rho_a) rho = in.rho_a + 0.00001;  // keeps g' positive

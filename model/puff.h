@@ -57,6 +57,25 @@ double ppm_factor(double mw, double pressure, const std::string& code);
 // temperature recorded for each row.
 void convert_to_ppm(TrackGrid& grid, double mw, double pressure, const std::string& code);
 
+// The last cloud state a dense step obtained.
+struct LastCloud {
+    bool valid = false;
+    double temp = 0.0;     // K
+    double density = 0.0;  // kg/m3
+};
+
+// One dense-phase call of the cloud model (cs holds the inputs). A model that
+// finds no state (cloud density or volume 0.0, e.g. a search that did not
+// converge) would leave the step dividing by a zero volume and the grid full
+// of infinities. The generic mixture model of the chemical's property data
+// then gives the state (the dispatcher itself uses it for very dilute HF
+// clouds); if it finds none either, the previous step's temperature and
+// density are kept with the volume of the present masses, and before any
+// step an ideal-gas mixture at the ambient temperature is taken. A state the
+// model does find is used unchanged.
+void dense_cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, CloudModel cloud,
+                       thermo::CloudState& cs, LastCloud& last);
+
 // Density of the ambient air through the cloud model: for "HFX" the HF model
 // with 1 kg of HF at 292.5 K in 999.9 kg of air, for any other chemical one
 // kilogram of moist air under the code "CLX".

@@ -9,6 +9,7 @@
 
 #include "model/grid.h"
 #include "model/puff.h"
+#include "thermo/cloudstate.h"
 
 namespace model {
 namespace {
@@ -37,6 +38,20 @@ void ideal_mixture(thermo::ThermoContext& ctx, thermo::CloudState& cs) {
     cs.cloud_temp = cs.ta;
     cs.cloud_volume = n * kR * cs.ta / ctx.ambient_pressure;
     cs.cloud_density = (cs.mch + cs.air_mass) / cs.cloud_volume;
+}
+
+// Test cloud: the ideal mixture, except that the calls counted in
+// g_no_result_calls (from 1) find no state, as a cloud model whose search
+// does not converge leaves it.
+int g_calls = 0;
+int g_first_no_result = 0, g_last_no_result = 0;
+void sometimes_no_state(thermo::ThermoContext& ctx, thermo::CloudState& cs) {
+    ++g_calls;
+    if (g_calls >= g_first_no_result && g_calls <= g_last_no_result) {
+        thermo::clear_results(cs);
+        return;
+    }
+    ideal_mixture(ctx, cs);
 }
 
 struct PuffCase {
@@ -108,6 +123,53 @@ TEST(PuffIntegrator, PassiveAtRowTwo) {
             EXPECT_LT(c.g.at(i, 4), c.g.at(i - 1, 4));  // passive peak falls
         }
     }
+}
+
+TEST(PuffIntegrator, StepsWhoseCloudModelFindsNoStateStayFinite) {
+    // Calls 1..2: no state before any step (the generic model of the chemical
+    // gives it); calls 5..7: no state after good steps.
+    for (const auto& [first, last] : {std::pair{1, 2}, std::pair{5, 7}}) {
+        SCOPED_TRACE(first);
+        PuffCase c;
+        c.src.release_temp = 239.2;
+        c.src.liquid_fraction = 0.0;
+        g_calls = 0;
+        g_first_no_result = first;
+        g_last_no_result = last;
+        const IntegratorReport r = c.run(sometimes_no_state);
+        expect_finished_grid(c.g, r, c.in.level);
+        for (int i = 2; i <= c.g.n; ++i)
+            for (int j = 1; j <= kCols; ++j) ASSERT_TRUE(std::isfinite(c.g.at(i, j))) << "row " << i << " column " << j;
+        for (int i = 2; i <= r.transition_row; ++i) EXPECT_GT(c.g.at(i, 6), 0.0) << "row " << i;
+    }
+    // Neither model finds a state before any step (here an ambient
+    // temperature of 0 K, which the generic model refuses): an ideal-gas
+    // mixture at the ambient temperature of the working block.
+    thermo::CloudState cs;
+    cs.code = "CLX";
+    cs.mch = 70.9;
+    cs.air_mass = 28.97;
+    cs.ta = 0.0;
+    model::DispersionInputs in;
+    in.mw = 70.9;
+    in.ta = kTA;
+    in.pressure = kP;
+    props::PropertyStore store;
+    thermo::ThermoContext ctx{store, kP, 0.0};
+    LastCloud last;
+    g_calls = 0;
+    g_first_no_result = 1;
+    g_last_no_result = 1000;
+    dense_cloud_state(ctx, in, sometimes_no_state, cs, last);
+    EXPECT_EQ(cs.cloud_temp, kTA);
+    EXPECT_NEAR(cs.cloud_volume, 2000.0 * kR * kTA / kP, 1e-9);  // 1000 mol of each
+    EXPECT_NEAR(cs.cloud_density * cs.cloud_volume, 70.9 + 28.97, 1e-9);
+    // Afterwards the last state found is kept.
+    cs.air_mass = 100.0;
+    const double rho = cs.cloud_density;
+    dense_cloud_state(ctx, in, sometimes_no_state, cs, last);
+    EXPECT_EQ(cs.cloud_density, rho);
+    EXPECT_NEAR(cs.cloud_volume, (70.9 + 100.0) / rho, 1e-12);
 }
 
 TEST(PuffIntegrator, RichardsonSwitchZeroLeavesOnlyTheDensityCriterion) {
