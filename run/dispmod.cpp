@@ -97,6 +97,34 @@ DeckProblem check_deck(const RunState& rs) {
     return {};
 }
 
+DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src) {
+    struct Value {
+        double v;
+        const char* message;  // message line, at most 51 characters
+        const char* where;    // record and columns
+        const char* what;
+    };
+    const Value values[] = {
+        {rs.wind_speed, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0", "record 6, columns 6-13", "wind speed (m/s)"},
+        {rs.ambient_pressure, "DISP.INP RECORD 6: PRESSURE MUST BE ABOVE 0", "record 6, columns 24-31",
+         "ambient pressure (Pa)"},
+        {src.ta, "DISP.INP RECORD 4: AIR TEMPERATURE MUST BE ABOVE 0", "record 4, columns 37-41",
+         "ambient temperature (K)"},
+        {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", "record 8, columns 6-13",
+         "surface roughness length (m)"},
+        {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", "record 12, columns 42-50",
+         "initial radius or half-width (m)"},
+    };
+    for (const Value& x : values) {
+        if (!(x.v > 0.0)) {
+            return {x.message, std::string("DISP.INP ") + x.where + ": the " + x.what + " is " +
+                                   io::free_real(x.v).substr(io::free_real(x.v).find_first_not_of(' ')) +
+                                   "; it must be above 0 for the model to run. The case is not run."};
+        }
+    }
+    return {};
+}
+
 namespace {
 
 // Where the run continues after the end-of-run dialogue.
@@ -144,7 +172,9 @@ int run_dispmod(Console& con) {
     }
     // A deck that was read but describes no case that can be computed ends
     // the same way, after saying what to change.
-    if (const DeckProblem p = check_deck(rs); !p.message.empty()) {
+    DeckProblem problem = check_deck(rs);
+    if (problem.message.empty()) problem = check_deck_values(rs, src);
+    if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';
         std::cerr.flush();

@@ -43,6 +43,11 @@ struct DeckProblem {
     std::string detail;   // for standard error
 };
 DeckProblem check_deck(const RunState& rs);
+// Deck values the model cannot work with because it divides by them or takes
+// their logarithm: the wind speed, the ambient pressure and temperature, the
+// roughness length and the initial radius must be above 0 (otherwise the
+// report and the plot fill with infinities).
+DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src);
 
 // One whole run of dispmod on the current folder. Returns the exit status:
 // 0 for every normal end, kDeckFailureStatus when the deck could not be used.

@@ -110,6 +110,37 @@ TEST(CheckDeck, RefusesWhatCannotBeComputed) {
     }
 }
 
+TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
+    run::RunState rs;
+    run::SourceRecord src;
+    rs.wind_speed = 3.0;
+    rs.ambient_pressure = 101325.0;
+    rs.terrain[0] = 0.1;
+    src.ta = 293.2;
+    src.initial_radius = 10.0;
+    EXPECT_TRUE(run::check_deck_values(rs, src).message.empty());
+    struct Case {
+        const char* record;
+        void (*spoil)(run::RunState&, run::SourceRecord&);
+    };
+    const Case cases[] = {
+        {"RECORD 6", [](run::RunState& r, run::SourceRecord&) { r.wind_speed = 0.0; }},
+        {"RECORD 6", [](run::RunState& r, run::SourceRecord&) { r.ambient_pressure = -1.0; }},
+        {"RECORD 4", [](run::RunState&, run::SourceRecord& s) { s.ta = 0.0; }},
+        {"RECORD 8", [](run::RunState& r, run::SourceRecord&) { r.terrain[0] = 0.0; }},
+        {"RECORD 12", [](run::RunState&, run::SourceRecord& s) { s.initial_radius = 0.0; }},
+    };
+    for (const Case& c : cases) {
+        run::RunState r = rs;
+        run::SourceRecord s = src;
+        c.spoil(r, s);
+        const run::DeckProblem p = run::check_deck_values(r, s);
+        EXPECT_NE(p.message.find(c.record), std::string::npos) << p.message;
+        EXPECT_LE(p.message.size(), 51u) << p.message;
+        EXPECT_NE(p.detail.find("columns"), std::string::npos) << p.detail;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Whole runs in a scratch folder.
 
