@@ -57,7 +57,8 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
                         // Between the centre and the first offset.
                         const double c4 = g.at(p, kColPeak);
                         const double c9 = g.at(p, kColProfile);
-                        c = c4 - (c4 - c9) * r / r_of[0];
+                        const double f = r / r_of[0];
+                        c = (1.0 - f) * c4 + f * c9;  // exact at the centre and at the offset (see below)
                     } else if (q == 16 || q == kColProfile + kProfiles - 1) {
                         // Between 5 and 10 scale units the row gives nothing;
                         // beyond the largest offset (5000 units) neither.
@@ -67,7 +68,13 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
                         const double rq1 = r_of[static_cast<std::size_t>(q + 1 - kColProfile)];
                         const double cq = g.at(p, q);
                         const double cq1 = g.at(p, q + 1);
-                        c = cq - (cq - cq1) * (r - rq) / (rq1 - rq);
+                        // Linear between the two offsets, written so that it
+                        // gives cq and cq1 exactly at the offsets themselves:
+                        // cq - (cq - cq1) f loses cq1 to cancellation at f = 1
+                        // and leaves a residue of either sign, which the
+                        // contour's Gaussian crossing then takes for a dose.
+                        const double f = (r - rq) / (rq1 - rq);
+                        c = (1.0 - f) * cq + f * cq1;
                     }
                 }
                 sum += w[static_cast<std::size_t>(p)] * c;

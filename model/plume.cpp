@@ -104,15 +104,16 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
 
     PlumeState p;
     p.mc = src.amount;
-    // Ri starts at the Richardson limit, so the Richardson test cannot end the
-    // dense phase at row 2. It is set once: a restart starts again from the
-    // source state but keeps the Ri of the last plume step, like the scale.
-    p.ri = c.richardson_limit;
     double s = 1.0;  // step scale
     int i = 2;
     bool passive = false;
     for (;;) {
-        // Start, and the restart point.
+        // Start, and the restart point. Ri starts at the Richardson limit, so
+        // the Richardson test cannot end the dense phase at row 2 of any
+        // attempt: the Ri of the abandoned attempt's last step (from a row
+        // that was never tested) would otherwise make a plume that needed more
+        // than 94 dense steps passive at once.
+        p.ri = c.richardson_limit;
         i = 2;
         p.x = 0.01;
         p.b = src.initial_radius;

@@ -124,6 +124,21 @@ TEST(Dose, PassiveRowsInterpolateTheirCrosswindProfile) {
     EXPECT_DOUBLE_EQ(g.at(5, 7), 0.0);
 }
 
+TEST(Dose, ReceptorOnAnOffsetTakesThatOffsetsValueExactly) {
+    // Receptor of row 3 at offset 0.3 x 10 m: r = R(10) exactly, so the value
+    // is that of the 0.3 offset even when its neighbour is 12 orders larger
+    // (no cancellation residue for the contour's Gaussian crossing to use).
+    model::TrackGrid g = make_grid(5, 2);
+    set_row(g, 2, 0.0, 0.0, 0.0, 10.0, 2.0);
+    set_row(g, 3, 100.0, 1000.0, 2.0e5, 0.0, 0.0);
+    set_row(g, 4, 300.0, 90000.0, 0.0, 0.0, 0.0);
+    set_row(g, 5, 600.0, 190000.0, 0.0, 0.0, 0.0);
+    g.at(3, 9) = 1.0e5;
+    g.at(3, 10) = 3.0e-7;
+    model::accumulate_dose({1, 0, 1, 0}, g);
+    EXPECT_EQ(g.at(3, 26), 150.0 * 3.0e-7);
+}
+
 TEST(Dose, SkippedForFewRowsOrNoOptionPair) {
     struct Case {
         int n;

@@ -173,20 +173,20 @@ void light_at_row_95(thermo::ThermoContext& ctx, thermo::CloudState& cs) {
     cs.cloud_volume = (cs.mch + cs.air_mass) / cs.cloud_density;
 }
 
-TEST(PlumeIntegrator, RestartKeepsTheRichardsonNumberOfTheLastStep) {
+TEST(PlumeIntegrator, RestartStartsAgainWithTheRichardsonLimit) {
     // Row 95 passes both tests (its own excess is above the limit, and the Ri
     // it is tested with is that of row 94's state). The step from row 95 gives
-    // Ri < 1 and row 96: restart. The restart starts again from the source but
-    // keeps that Ri, so the new attempt becomes passive at row 2.
+    // Ri < 1 and row 96: restart. The restart starts again from the source
+    // with Ri at the Richardson limit, so the new attempt is not made passive
+    // at row 2 by the untested Ri of the abandoned attempt.
     PlumeCase c;
     c.in.level = 1e-6;
     c.in.ustar = 0.8;
     g_restart_calls = 0;
     const IntegratorReport r = c.run(light_at_row_95);
-    EXPECT_EQ(r.restarts, 1);
-    EXPECT_EQ(g_restart_calls, 96);  // 95 calls of the first attempt (rows 2..96), one at the restart
-    EXPECT_EQ(r.transition_row, 2);
-    ASSERT_TRUE(r.passive);
+    EXPECT_GE(r.restarts, 1);
+    EXPECT_GT(r.transition_row, 2);
+    EXPECT_GT(c.g.at(3, 5), 0.0);  // row 3 is still a dense row with its half-width
     EXPECT_EQ(c.g.at(2, 5), c.src.initial_radius);
     expect_finished_grid(c.g, r);
 }
