@@ -97,7 +97,7 @@ DeckProblem check_deck(const RunState& rs) {
     return {};
 }
 
-DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src) {
+DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, double level_of_concern) {
     struct Value {
         double v;
         const char* message;  // message line, at most 51 characters
@@ -114,6 +114,12 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src) {
          "surface roughness length (m)"},
         {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", "record 12, columns 42-50",
          "initial radius or half-width (m)"},
+        {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", "record 9, columns 12-17",
+         "averaging time of the crosswind spread"},
+        {level_of_concern, "DISP.INP RECORD 9: LEVEL OF CONCERN MUST BE ABOVE 0", "record 9, columns 2-10",
+         "level of concern (ppm; 0.0 takes the chemical's default, and this chemical has none)"},
+        {rs.contour_kind == 1 ? rs.dose_level : 1.0, "DISP.INP RECORD 14: DOSE OF CONCERN MUST BE ABOVE 0",
+         "record 14, columns 10-19", "dose of concern (ppm-s) of a dose contour"},
     };
     for (const Value& x : values) {
         if (!(x.v > 0.0)) {
@@ -173,7 +179,8 @@ int run_dispmod(Console& con) {
     // A deck that was read but describes no case that can be computed ends
     // the same way, after saying what to change.
     DeckProblem problem = check_deck(rs);
-    if (problem.message.empty()) problem = check_deck_values(rs, src);
+    if (problem.message.empty())
+        problem = check_deck_values(rs, src, model::level_of_concern_default(store, rs.chem_code, rs.conc_level));
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';

@@ -44,10 +44,13 @@ struct DeckProblem {
 };
 DeckProblem check_deck(const RunState& rs);
 // Deck values the model cannot work with because it divides by them or takes
-// their logarithm: the wind speed, the ambient pressure and temperature, the
-// roughness length and the initial radius must be above 0 (otherwise the
-// report and the plot fill with infinities).
-DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src);
+// their logarithm or power: the wind speed, the ambient pressure and
+// temperature, the roughness length, the averaging time and the initial
+// radius must be above 0 (otherwise the report and the plot fill with
+// infinities); so must the level of concern the contour is drawn at
+// (`level_of_concern`: the deck's, or the chemical's default when the deck
+// gives 0.0), and, for a dose contour, the dose of concern.
+DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, double level_of_concern);
 
 // One whole run of dispmod on the current folder. Returns the exit status:
 // 0 for every normal end, kDeckFailureStatus when the deck could not be used.

@@ -118,7 +118,15 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
     rs.terrain[0] = 0.1;
     src.ta = 293.2;
     src.initial_radius = 10.0;
-    EXPECT_TRUE(run::check_deck_values(rs, src).message.empty());
+    rs.level[1] = 10.0;
+    rs.contour_kind = 1;
+    rs.dose_level = 10800.0;
+    EXPECT_TRUE(run::check_deck_values(rs, src, 3.0).message.empty());
+    rs.dose_level = 0.0;
+    EXPECT_NE(run::check_deck_values(rs, src, 3.0).message.find("RECORD 14"), std::string::npos);
+    rs.contour_kind = 0;  // the dose of concern matters only for a dose contour
+    EXPECT_TRUE(run::check_deck_values(rs, src, 3.0).message.empty());
+    EXPECT_NE(run::check_deck_values(rs, src, 0.0).message.find("RECORD 9: LEVEL"), std::string::npos);
     struct Case {
         const char* record;
         void (*spoil)(run::RunState&, run::SourceRecord&);
@@ -129,12 +137,13 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
         {"RECORD 4", [](run::RunState&, run::SourceRecord& s) { s.ta = 0.0; }},
         {"RECORD 8", [](run::RunState& r, run::SourceRecord&) { r.terrain[0] = 0.0; }},
         {"RECORD 12", [](run::RunState&, run::SourceRecord& s) { s.initial_radius = 0.0; }},
+        {"RECORD 9: AVERAGING", [](run::RunState& r, run::SourceRecord&) { r.level[1] = 0.0; }},
     };
     for (const Case& c : cases) {
         run::RunState r = rs;
         run::SourceRecord s = src;
         c.spoil(r, s);
-        const run::DeckProblem p = run::check_deck_values(r, s);
+        const run::DeckProblem p = run::check_deck_values(r, s, 3.0);
         EXPECT_NE(p.message.find(c.record), std::string::npos) << p.message;
         EXPECT_LE(p.message.size(), 51u) << p.message;
         EXPECT_NE(p.detail.find("columns"), std::string::npos) << p.detail;
