@@ -230,7 +230,11 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
             m_air += (me + mt) * dt;
             const double dudt = (ft + fe + fs - fg) / (m + m_air);
 
-            g.at(i + 1, 3) = u_cloud + dudt * dt;
+            // A puff is carried by the wind and cannot run against it: in low,
+            // stable winds the explicit step (whose distance cap only holds for
+            // forward motion) could otherwise drive the speed negative and the
+            // cloud upwind without bound.
+            g.at(i + 1, 3) = std::max(0.0, u_cloud + dudt * dt);
             g.at(i + 1, 1) = g.at(i, 1) + dt;
             g.at(i + 1, 5) = b + e.vf * dt;
             g.at(i + 1, 2) = g.at(i + 1, 3) * dt + g.at(i, 2);

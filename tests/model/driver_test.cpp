@@ -184,36 +184,54 @@ TEST(Driver, LargeStablePlumeEndsAtItsLevelFarOut) {
     EXPECT_GT(g.at(g.n - 1, 4), 0.1);
 }
 
-TEST(Driver, PuffThatDriftsUpwindLeavesAFiniteGrid) {
-    // 14.7 t of warm chlorine with five times its mass of air, 127 m tall, in
-    // a light wind over rough ground: the side shear integral turns negative
-    // as the puff spreads and the puff drifts back upwind, and it becomes
-    // passive behind the source. Such a row is never smoothed and holds no
-    // top-hat value, so the crossing search finds no crossing (it stops at
-    // the 1 m floor); the passive rows behind the source must still hold
-    // numbers (CD.OUT has to be read back), not the NaN of sigma(x < 0).
-    ExampleRun r(1);
-    r.rs.wind_speed = 1.858;
-    r.rs.wind = {1.858, 0.135};
-    r.rs.surface = {4.67, 4.67};
-    r.rs.terrain = {0.24056, 300.7, 0.0};
-    r.rs.weather[6] = 307.1;
-    r.rs.weather[9] = 57.0;
-    r.rs.conc_level = 0.0;  // chlorine's default, 3 ppm
-    r.src.ta = 307.1;
-    r.src.amount = 14685.32448992449;
-    r.src.initial_air = 5.0 * r.src.amount;
-    r.src.liquid_fraction = 0.079;
-    r.src.release_temp = 317.6;
-    r.src.initial_radius = 13.2019;
-    r.src.heat_added = 1.0e5;
-    r.go();
-    const TrackGrid& g = r.g;
-    const int i0 = static_cast<int>(g.at(1, 3));
-    ASSERT_LT(g.at(i0, 2), 0.0);  // passive behind the source
-    ASSERT_GT(g.n, i0);
-    for (int i = 1; i <= g.n; ++i)
-        for (int j = 1; j <= kCols; ++j) ASSERT_TRUE(std::isfinite(g.at(i, j))) << "row " << i << " column " << j;
+TEST(Driver, PuffInLightWindNeverRunsUpwind) {
+    // Two puffs whose momentum balance, as written, turns the cloud speed
+    // negative: 14.7 t of warm chlorine in a light wind over rough ground
+    // (the side shear integral turns negative as the puff spreads), and
+    // 544 kg of cold chlorine in a stable 0.86 m/s wind (the explicit step,
+    // whose distance cap only holds for forward motion, swings the speed to
+    // -2.4E10 m/s and the puff to -1.4E13 m). The speed is held at 0 or
+    // above: the cloud never runs upwind, and every row holds numbers.
+    struct Light {
+        double u, ustar, s1, s2, z0, tg, ta, rh, p, avg, amount, air, lf, trel, radius, heat, pre_speed;
+    };
+    const Light cases[] = {
+        {1.858, 0.135, 4.67, 4.67, 0.24056, 300.7, 307.1, 57.0, kP, 10.0, 14685.32448992449, 5.0 * 14685.32448992449,
+         0.079, 317.6, 13.2019, 1.0e5, 0.0},
+        {0.856, 0.045, 5.06, 5.84, 0.03, 262.8, 271.2, 0.0, 102261.9, 3.0, 544.2, 0.0, 0.82, 259.9, 20.5671, 0.0, 3.86},
+    };
+    for (const Light& c : cases) {
+        SCOPED_TRACE(c.amount);
+        ExampleRun r(1);
+        r.rs.wind_speed = c.u;
+        r.rs.wind = {c.u, c.ustar};
+        r.rs.surface = {c.s1, c.s2};
+        r.rs.terrain = {c.z0, c.tg, 0.0};
+        r.rs.weather[6] = c.ta;
+        r.rs.weather[9] = c.rh;
+        r.rs.ambient_pressure = c.p;
+        r.ctx.ambient_pressure = c.p;
+        r.rs.level = {r.rs.conc_level, c.avg};
+        r.src.ta = c.ta;
+        r.src.amount = c.amount;
+        r.src.initial_air = c.air;
+        r.src.liquid_fraction = c.lf;
+        r.src.release_temp = c.trel;
+        r.src.initial_radius = c.radius;
+        r.src.heat_added = c.heat;
+        r.src.pretravel_speed = c.pre_speed;
+        r.go();
+        const TrackGrid& g = r.g;
+        ASSERT_GT(g.n, 2);
+        for (int i = 1; i <= g.n; ++i)
+            for (int j = 1; j <= kCols; ++j) ASSERT_TRUE(std::isfinite(g.at(i, j))) << "row " << i << " column " << j;
+        for (int i = 2; i <= g.n; ++i) {
+            EXPECT_GE(g.at(i, 3), 0.0) << "row " << i;
+            if (i > 2) {
+                EXPECT_GE(g.at(i, 2), g.at(i - 1, 2)) << "row " << i;
+            }
+        }
+    }
 }
 
 TEST(Driver, PpmConversionGivesTheMoleFractionOfPureVapour) {
