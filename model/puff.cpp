@@ -209,11 +209,12 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
                 break;
             }
 
-            // Time step: growing exponentially, at most 25 m x s of travel.
+            // Time step: growing exponentially, at most 25 m x s of travel
+            // (either way: as written the cap only held for forward motion).
             const double u_cloud = g.at(i, 3);
             double dt = std::exp(std::min(std::max(i / 5.0, -89.0), 89.0)) - 1.0;
-            if ((u_cloud - 0.001) * dt > 25.0 * s) {
-                dt = 25.0 * s / u_cloud;
+            if ((std::fabs(u_cloud) - 0.001) * dt > 25.0 * s) {
+                dt = 25.0 * s / std::fabs(u_cloud);
                 capped = true;
             }
 
@@ -230,11 +231,15 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
             m_air += (me + mt) * dt;
             const double dudt = (ft + fe + fs - fg) / (m + m_air);
 
-            // A puff is carried by the wind and cannot run against it: in low,
-            // stable winds the explicit step (whose distance cap only holds for
-            // forward motion) could otherwise drive the speed negative and the
-            // cloud upwind without bound.
-            g.at(i + 1, 3) = std::max(0.0, u_cloud + dudt * dt);
+            // A puff is carried by the wind: a speed below -u (running upwind
+            // faster than the wind blows) means the explicit step has diverged
+            // (in low, stable winds the momentum balance can swing it to
+            // -1E10 m/s); the speed is then held at 0. Every other speed is
+            // the balance's own, small upwind swings of the early steps
+            // included.
+            double u_next = u_cloud + dudt * dt;
+            if (u_next < -in.u) u_next = 0.0;
+            g.at(i + 1, 3) = u_next;
             g.at(i + 1, 1) = g.at(i, 1) + dt;
             g.at(i + 1, 5) = b + e.vf * dt;
             g.at(i + 1, 2) = g.at(i + 1, 3) * dt + g.at(i, 2);
