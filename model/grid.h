@@ -14,7 +14,7 @@ inline constexpr int kPoints = 100;   // points of a footprint table / footprint
 inline constexpr int kWindValues = 1500;  // wind directions of WINDIR.DAT
 
 // The track grid: 100 rows by 40 columns, stored column by column as the
-// design lays it out. Indices are 1-based: at(i, j) is row i, column j.
+// original layout has it. Indices are 1-based: at(i, j) is row i, column j.
 //
 // Row 1 is a header: col 1 = -1.0, col 2 = N, col 3 = transition row,
 // col 4 = 1.0 puff / 2.0 plume, cols 9..24 and 25..40 the crosswind offsets.

@@ -288,8 +288,8 @@ TEST(CrossingSearch, EndsBelowTheThresholdWithinAStrideOfTheCrossing) {
     }
 }
 
-// The search as the design walks it, stride by stride, with the same probes.
-// It stops at the 1.0 m floor as the search does (the design would step back
+// The search walked literally, stride by stride, with the same probes.
+// It stops at the 1.0 m floor as the search does (the literal walk would step back
 // for ever there); `limit` bounds its probes for the test's sake.
 struct Walked {
     double d;
