@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_cases.h"
 #include "model/driver.h"
 #include "model/grid.h"
 #include "props/store.h"
@@ -25,20 +26,7 @@ struct Release {
 void plume_run(benchmark::State& state, const Release& r) {
     props::PropertyStore store;
     props::PROPIN(store);
-    run::RunState rs;
-    rs.chem_code = r.code;
-    rs.release_mode = 2;
-    rs.conc_level = 0.0;
-    rs.wind_speed = 2.0;
-    rs.wind = {2.0, 0.18};
-    rs.ambient_pressure = 101325.0;
-    rs.weather[6] = 293.2;
-    rs.weather[9] = 70.0;
-    rs.surface = {4.0, 4.0};
-    rs.terrain = {0.1, 293.2, 0.0};
-    rs.level = {0.0, 10.0};
-    const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
-    for (int k = 0; k < 16; ++k) rs.offsets[static_cast<std::size_t>(k)] = off[k];
+    run::RunState rs = bench::neutral_run(r.code, 2, 2.0, 0.18, 0.0);
     if (std::string(r.code) == "AMA") rs.constants.richardson_switch = 0;
     run::SourceRecord src0;
     src0.release_mode = 2;

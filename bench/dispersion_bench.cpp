@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "bench/bench_cases.h"
 #include "model/driver.h"
 #include "model/grid.h"
 #include "props/store.h"
@@ -23,19 +24,7 @@ struct Case {
 
     explicit Case(std::int32_t mode) {
         props::PROPIN(store);
-        rs.chem_code = "CLX";
-        rs.release_mode = mode;
-        rs.conc_level = mode == 1 ? 10.0 : 3.0;
-        rs.wind_speed = mode == 1 ? 3.0 : 2.0;
-        rs.wind = {rs.wind_speed, mode == 1 ? 0.267 : 0.18};
-        rs.ambient_pressure = 101325.0;
-        rs.weather[6] = 293.2;
-        rs.weather[9] = 70.0;
-        rs.surface = {4.0, 4.0};
-        rs.terrain = {0.1, 293.2, 0.0};
-        rs.level = {rs.conc_level, 10.0};
-        const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
-        for (int k = 0; k < 16; ++k) rs.offsets[static_cast<std::size_t>(k)] = off[k];
+        rs = bench::neutral_run("CLX", mode, mode == 1 ? 3.0 : 2.0, mode == 1 ? 0.267 : 0.18, mode == 1 ? 10.0 : 3.0);
         src.release_mode = mode;
         src.amount = mode == 1 ? 1000.0 : 5.0;
         src.release_temp = 239.2;

@@ -35,6 +35,13 @@ std::string_view rtrim(std::string_view s) {
     return s.substr(0, e);
 }
 
+std::string printable(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return out;
+}
+
 static std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -212,13 +219,8 @@ static std::string field_of(std::string_view line, int col, int w) {
     return out;
 }
 
-// Field text as shown in a message: unprintable bytes as '?'.
-static std::string shown(std::string_view text) {
-    std::string out(rtrim(text));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return out;
-}
+// Field text as shown in a message.
+static std::string shown(std::string_view text) { return printable(rtrim(text)); }
 
 [[noreturn]] static void bad_field(const TextIn& f, int col, int w, const std::string& text, const char* kind) {
     file_error(f.name, "bad record " + std::to_string(f.record) + " at columns " + std::to_string(col) + "-" +

@@ -51,6 +51,9 @@ std::string pad(std::string_view s, std::size_t n);
 // `s` without its trailing blanks.
 std::string_view rtrim(std::string_view s);
 
+// `s` as it can be shown in a message: control and non-ASCII bytes as '?'.
+std::string printable(std::string_view s);
+
 // Looks for `name` in `dir` comparing names without regard to case; returns
 // the existing path, or nothing. A name holding a path separator or a drive
 // colon is never found.

@@ -58,22 +58,17 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-// Sends the five rows of the list window from line `top` on.
-void show_page(Console& con, const std::vector<CaseLine>& cases, int top) {
-    for (int k = 1; k <= 5; ++k) {
-        const int j = top + k - 1;
-        const std::string line = (j >= 1 && j <= static_cast<int>(cases.size()))
-                                     ? cases[static_cast<std::size_t>(j - 1)].line
-                                     : std::string(26, ' ');
-        send(con, with_int("display,list,", k) + ",=" + field_text(line));
-    }
-}
-
+// Sends row k of the list window with case line j (blank past the list).
 void show_row(Console& con, const std::vector<CaseLine>& cases, int k, int j) {
     const std::string line = (j >= 1 && j <= static_cast<int>(cases.size()))
                                  ? cases[static_cast<std::size_t>(j - 1)].line
                                  : std::string(26, ' ');
     send(con, with_int("display,list,", k) + ",=" + field_text(line));
+}
+
+// Sends the five rows of the list window from line `top` on.
+void show_page(Console& con, const std::vector<CaseLine>& cases, int top) {
+    for (int k = 1; k <= 5; ++k) show_row(con, cases, k, top + k - 1);
 }
 
 // Reads a field recovered from the manager (A12); false when the console closed.

@@ -16,14 +16,6 @@ namespace viewer {
 
 namespace {
 
-// A text as it can be shown in a message: control and non-ASCII bytes as '?'.
-std::string printable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
-    return out;
-}
-
 // Record 1 of the plot data file and the chemical's display name, looked up
 // before the rest of the file is read. A chemical without property data is
 // reported against the plot data file's record 1.
@@ -37,8 +29,8 @@ std::string display_name(props::PropertyStore& store, const std::filesystem::pat
         // A code holding a NUL byte cuts the message short: name the file then.
         const std::string why = code.find('\0') == std::string::npos ? std::string(e.what())
                                                                      : e.file() + ": cannot be loaded";
-        io::file_error(f.name, "record 1: no property data for chemical code '" + printable(code) + "' (" +
-                                   printable(why) + ")");
+        io::file_error(f.name, "record 1: no property data for chemical code '" + io::printable(code) + "' (" +
+                                   io::printable(why) + ")");
     }
 }
 
