@@ -3,7 +3,11 @@
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
 pkgs=(cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-      libpng-dev libfreetype-dev fonts-dejavu-core)
+      libpng-dev libfreetype-dev fonts-dejavu-core
+      # terminal screen manager, front end, result files, GIS export
+      libncurses-dev libchafa-dev libtomlplusplus-dev nlohmann-json3-dev libgdal-dev gdal-bin
+      # terminal tests, fuzzing, benchmarks, sharded sweeps
+      tmux clang libclang-rt-14-dev hyperfine valgrind parallel)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
