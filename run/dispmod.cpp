@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "io/records.h"
@@ -112,6 +113,8 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
          "ambient temperature (K)"},
         {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", "record 8, columns 6-13",
          "surface roughness length (m)"},
+        {src.amount, "DISP.INP RECORD 12: RELEASE AMOUNT MUST BE ABOVE 0", "record 12, columns 2-17",
+         "released amount (kg for a puff, kg/s for a plume)"},
         {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", "record 12, columns 42-50",
          "initial radius or half-width (m)"},
         {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", "record 9, columns 12-17",
@@ -129,6 +132,34 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
         }
     }
     return {};
+}
+
+std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRecord& src) {
+    struct Range {
+        double v, lo, hi;
+        const char* what;  // the value, its unit and where it stands
+    };
+    // Wind below 1 m/s: the similarity profiles and Pasquill-Gifford spreads
+    // are not fitted for calms. 230-320 K and 50-110 kPa: the range of the
+    // air density and humidity correlations of the cloud models.
+    const Range ranges[] = {
+        {rs.wind_speed, 1.0, 1e30, "wind speed (m/s; record 6, columns 6-13)"},
+        {src.ta, 230.0, 320.0, "ambient temperature (K; record 4, columns 37-41)"},
+        {rs.ambient_pressure, 50000.0, 110000.0, "ambient pressure (Pa; record 6, columns 24-31)"},
+    };
+    std::vector<std::string> out;
+    for (const Range& r : ranges) {
+        if (r.v >= r.lo && r.v <= r.hi) continue;
+        const auto num = [](double x) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", x);
+            return std::string(buf);
+        };
+        out.push_back(std::string("warning: DISP.INP ") + r.what + " is " + num(r.v) + ", outside " + num(r.lo) +
+                      (r.hi < 1e29 ? " to " + num(r.hi) : std::string(" and above")) +
+                      " where the model's correlations hold; the run goes on.");
+    }
+    return out;
 }
 
 namespace {
@@ -190,6 +221,9 @@ int run_dispmod(Console& con) {
         write_rerun_batch(rs, ds);
         return kDeckFailureStatus;
     }
+
+    for (const std::string& w : deck_range_warnings(rs, src)) std::cerr << "dispmod: " << w << '\n';
+    std::cerr.flush();
 
     // Step 6.
     const CdGridStep cd = fold_release_mode(rs);

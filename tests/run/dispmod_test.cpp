@@ -118,6 +118,7 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
     rs.terrain[0] = 0.1;
     src.ta = 293.2;
     src.initial_radius = 10.0;
+    src.amount = 1000.0;
     rs.level[1] = 10.0;
     rs.contour_kind = 1;
     rs.dose_level = 10800.0;
@@ -138,6 +139,8 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
         {"RECORD 8", [](run::RunState& r, run::SourceRecord&) { r.terrain[0] = 0.0; }},
         {"RECORD 12", [](run::RunState&, run::SourceRecord& s) { s.initial_radius = 0.0; }},
         {"RECORD 9: AVERAGING", [](run::RunState& r, run::SourceRecord&) { r.level[1] = 0.0; }},
+        {"RECORD 12: RELEASE AMOUNT", [](run::RunState&, run::SourceRecord& s) { s.amount = 0.0; }},
+        {"RECORD 12: RELEASE AMOUNT", [](run::RunState&, run::SourceRecord& s) { s.amount = -2000.0; }},
     };
     for (const Case& c : cases) {
         run::RunState r = rs;
@@ -147,6 +150,41 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
         EXPECT_NE(p.message.find(c.record), std::string::npos) << p.message;
         EXPECT_LE(p.message.size(), 51u) << p.message;
         EXPECT_NE(p.detail.find("columns"), std::string::npos) << p.detail;
+    }
+}
+
+TEST(DeckRangeWarnings, OutsideTheCorrelationsTheRunGoesOn) {
+    run::RunState rs;
+    run::SourceRecord src;
+    rs.wind_speed = 3.0;
+    rs.ambient_pressure = 101325.0;
+    src.ta = 293.2;
+    EXPECT_TRUE(run::deck_range_warnings(rs, src).empty());
+    struct Case {
+        double wind, ta, pressure;
+        const char* says;  // "" when no warning
+    };
+    const Case cases[] = {
+        {0.99, 293.2, 101325.0, "wind speed (m/s; record 6, columns 6-13) is 0.99"},
+        {1.0, 293.2, 101325.0, ""},
+        {3.0, 229.9, 101325.0, "ambient temperature (K; record 4, columns 37-41) is 229.9, outside 230 to 320"},
+        {3.0, 320.0, 101325.0, ""},
+        {3.0, 320.1, 101325.0, "ambient temperature"},
+        {3.0, 293.2, 49999.0, "ambient pressure (Pa; record 6, columns 24-31) is 49999"},
+        {3.0, 293.2, 110001.0, "outside 50000 to 110000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        rs.wind_speed = c.wind;
+        src.ta = c.ta;
+        rs.ambient_pressure = c.pressure;
+        const auto w = run::deck_range_warnings(rs, src);
+        if (*c.says == 0) {
+            EXPECT_TRUE(w.empty());
+        } else {
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_NE(w[0].find(c.says), std::string::npos) << w[0];
+        }
     }
 }
 
