@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "front/deckfields.h"
+#include "run/deckfields.h"
 
 namespace front {
 
-inline constexpr std::size_t kFieldCount = kDeckFields.size();
+using DeckField = run::deck::FieldSpec;
+inline constexpr auto& kDeckFields = run::deck::kFields;
+inline constexpr int kDeckRecords = run::deck::kRecords;
+inline constexpr std::size_t kFieldCount = run::deck::kFieldCount;
 
 // One value per deck field: `num` for I, F and E fields, `text` for A fields.
 struct DeckValues {
@@ -20,8 +23,9 @@ struct DeckValues {
     std::array<std::string, kFieldCount> text{};
 };
 
-// Index of a field by name; the name must be in the table (checked in tests).
-std::size_t field(std::string_view name);
+// Index of a field by its key in the table; a key not in the table throws
+// std::logic_error.
+std::size_t field(std::string_view key);
 
 // The columns of one value: Iw right-justified; Fw.d with its decimal point
 // always written (a leading "0" before the point dropped only when the field

@@ -165,12 +165,12 @@ TEST(DeckRangeWarnings, OutsideTheCorrelationsTheRunGoesOn) {
         const char* says;  // "" when no warning
     };
     const Case cases[] = {
-        {0.99, 293.2, 101325.0, "wind speed (m/s; record 6, columns 6-13) is 0.99"},
+        {0.99, 293.2, 101325.0, "record 6, columns 6-13: the wind speed (m/s) is 0.99"},
         {1.0, 293.2, 101325.0, ""},
-        {3.0, 229.9, 101325.0, "ambient temperature (K; record 4, columns 37-41) is 229.9, outside 230 to 320"},
+        {3.0, 229.9, 101325.0, "record 4, columns 37-41: the ambient temperature (K) is 229.9, outside 230 to 320"},
         {3.0, 320.0, 101325.0, ""},
         {3.0, 320.1, 101325.0, "ambient temperature"},
-        {3.0, 293.2, 49999.0, "ambient pressure (Pa; record 6, columns 24-31) is 49999"},
+        {3.0, 293.2, 49999.0, "record 6, columns 24-31: the ambient pressure (Pa) is 49999"},
         {3.0, 293.2, 110001.0, "outside 50000 to 110000"},
     };
     for (const Case& c : cases) {
