@@ -167,6 +167,7 @@ std::string dispmod_status_text(int s) {
 // tells whether another case was asked for.
 int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vector<Chemical>& chemicals, bool& again) {
     again = false;
+    std::cerr << "zeph: running " << case_file.string() << " in " << ws.string() << '\n';
     auto deck = deck_of_case(case_file, chemicals);
     if (std::holds_alternative<int>(deck)) return std::get<int>(deck);
     const std::string& text = std::get<std::string>(deck);
