@@ -28,6 +28,7 @@
 #include "run/modelinput.h"
 #include "run/plotfile.h"
 #include "run/results.h"
+#include "run/windfile.h"
 #include "thermo/cloudstate.h"
 
 namespace run {
@@ -234,9 +235,11 @@ int run_dispmod(Console& con) {
             if (rs.wind_mode == 1) {
                 message(con, "PERFORMING WIND MEANDER CALCULATIONS");
                 if (rs.release_mode == 1)
-                    model::wind_meander(wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
                 else if (rs.release_mode == 2)
-                    model::wind_meander(wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
             } else {
                 message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
                 if (rs.release_mode == 1)
@@ -298,7 +301,7 @@ int run_dispmod(Console& con) {
         message(con, " ");
 
         // Step 18: the time of the last row of the cloud history, in minutes.
-        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, 1) / 60.0 : 0.0;
+        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, model::kColTime) / 60.0 : 0.0;
         lim.conc_limit = conc_level;
         lim.dose_limit = rs.dose_level;
         lim.limit_kind = rs.contour_kind;
