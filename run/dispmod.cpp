@@ -26,8 +26,10 @@
 #include "run/deck.h"
 #include "run/deckfields.h"
 #include "run/dialogue.h"
+#include "run/modelinput.h"
 #include "run/plotfile.h"
 #include "run/results.h"
+#include "run/windfile.h"
 #include "thermo/cloudstate.h"
 
 namespace run {
@@ -211,9 +213,15 @@ int run_dispmod(Console& con) {
     }
     // A deck that was read but describes no case that can be computed ends
     // the same way, after saying what to change.
+    // The level of concern the contour is drawn at: a deck level of 0.0
+    // stands for the chemical's default level, which is what the model
+    // contours and therefore what the plot and the limit window show.
     DeckProblem problem = check_deck(rs);
-    if (problem.message.empty())
-        problem = check_deck_values(rs, src, model::level_of_concern_default(store, rs.chem_code, rs.conc_level));
+    double conc_level = 0.0;
+    if (problem.message.empty()) {
+        conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
+        problem = check_deck_values(rs, src, conc_level);
+    }
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';
@@ -237,25 +245,24 @@ int run_dispmod(Console& con) {
 
     // Steps 7-9.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
-    model::disperse(ctx, rs, src, grid, rs.release_mode);
+    const model::ModelInput input = model_input(rs, src, conc_level);
+    thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
+    model::disperse(ctx, input, grid);
     if (rs.cd_grid_write == 1) {
         message(con, "WRITING CALCULATED VALUES TO FILES");
         write_cd_grid(grid);
     }
     lim.new_limit = 0.0;
 
-    // The level of concern the contour is drawn at: a deck level of 0.0
-    // stands for the chemical's default level, which is what the model
-    // contours and therefore what the plot and the limit window show.
-    const double conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
-
     double plot_level = 0.0;
     Entry entry = Entry::Contour;
     while (entry != Entry::End) {
+        // The contour's level and profile: the deck's, or the ones the user
+        // chose in the dialogue.
+        const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
         if (entry == Entry::Contour) {
             // Step 10.
-            model::contour_run(rs, grid, rs.release_mode, lim.new_limit, puff, plume, summary);
+            model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
             entry = Entry::Wind;
         }
         if (entry == Entry::Wind) {
@@ -263,9 +270,11 @@ int run_dispmod(Console& con) {
             if (rs.wind_mode == 1) {
                 message(con, "PERFORMING WIND MEANDER CALCULATIONS");
                 if (rs.release_mode == 1)
-                    model::wind_meander(wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
                 else if (rs.release_mode == 2)
-                    model::wind_meander(wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
             } else {
                 message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
                 if (rs.release_mode == 1)
@@ -277,9 +286,7 @@ int run_dispmod(Console& con) {
             message(con, "WRITING CALCULATED VALUES TO FILES");
             write_results_report(rs, grid, puff, plume, rs.release_mode);
             // Step 14.
-            plot_level = conc_level;
-            if (rs.contour_kind == 1) plot_level = rs.dose_level;
-            if (lim.new_limit > 0.0) plot_level = lim.new_limit;
+            plot_level = setting.level;
             entry = Entry::Plot;
         }
 
@@ -329,7 +336,7 @@ int run_dispmod(Console& con) {
         message(con, " ");
 
         // Step 18: the time of the last row of the cloud history, in minutes.
-        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, 1) / 60.0 : 0.0;
+        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, model::kColTime) / 60.0 : 0.0;
         lim.conc_limit = conc_level;
         lim.dose_limit = rs.dose_level;
         lim.limit_kind = rs.contour_kind;
