@@ -289,6 +289,9 @@ int cmd_deck(int argc, char** argv) {
     const fs::path out = io::case_output_path("DISP.INP");
     if (!write_whole(out, std::get<std::string>(deck))) return say(kFileOrUsage, out.string() + ": cannot be written");
     std::cerr << "zeph: wrote " << out.string() << '\n';
+    const DeckValues v = read_deck_text(std::get<std::string>(deck), "DISP.INP");
+    if (v.num[field("wind_mode")] == 1.0 && !io::find_case_file("WINDIR.DAT"))
+        std::cerr << "zeph: note: the wind meander reads WINDIR.DAT, which is not in this folder (data/WINDIR.DAT is a template)\n";
     return kOk;
 }
 

@@ -127,6 +127,7 @@ TEST(CaseFile, Refusals) {
          {"release.liquid_fraction", "1.5", "0 to 1"}},
         {"stability class G", head + wind + "stability = \"G\"\n", 1, {"weather.stability", "\"G\"", "\"A\" to \"F\""}},
         {"stability 7", head + wind + "stability = 7\n", 1, {"weather.stability", "7 is out of range", "0 to 6.5"}},
+        {"stability \"7\"", head + wind + "stability = \"7\"\n", 1, {"weather.stability", "\"7\" is out of range"}},
         {"too many decimals", head + wind + "friction_velocity_m_s = 0.2675\n", 1,
          {"weather.friction_velocity_m_s", "0.2675", "does not fit the deck's F8.3 field", "at most 3 decimals"}},
         {"too wide", head + wind + "pressure_Pa = 123456789\n", 1, {"weather.pressure_Pa", "123456789", "F8.1"}},

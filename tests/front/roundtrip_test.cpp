@@ -37,6 +37,22 @@ TEST(RoundTrip, EveryDeckInTheDataFolder) {
     EXPECT_GE(decks, 2);
 }
 
+// An example folder's case file writes that folder's deck.
+TEST(RoundTrip, ExampleCaseFilesWriteTheirDecks) {
+    const std::vector<front::Chemical> chemicals = front::find_chemicals();
+    int cases = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(DM_TEST_DATA) / "examples")) {
+        if (!fs::exists(e.path() / "case.toml")) continue;
+        SCOPED_TRACE(e.path().string());
+        const std::string deck = front::deck_text(front::read_case_file(e.path() / "case.toml", chemicals).deck);
+        if (fs::exists(e.path() / "DISP.INP")) {
+            EXPECT_EQ(deck, support::slurp(e.path() / "DISP.INP"));
+        }
+        ++cases;
+    }
+    EXPECT_GE(cases, 6);
+}
+
 // A value for a field: `digits` digits in all, the field's decimals, within
 // [lo, hi] (in units of the last decimal).
 double pick(std::mt19937& g, std::size_t i, long long lo, long long hi) {
