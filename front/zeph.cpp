@@ -193,7 +193,14 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
     std::vector<std::string> args;
     fs::path out_file;
     if (isatty(0)) {
-        const fs::path scrmgr = find_program("scrmgr", "screen");
+        // ZEPH_SCRMGR names the screen manager to use (a path), else it is
+        // looked for beside zeph and on PATH.
+        fs::path scrmgr;
+        if (const char* e = std::getenv("ZEPH_SCRMGR"); e && *e) {
+            if (access(e, X_OK) == 0) scrmgr = e;
+        } else {
+            scrmgr = find_program("scrmgr", "screen");
+        }
         if (!scrmgr.empty()) {
             args = {scrmgr.string(), dispmod.string()};
         } else {
