@@ -337,6 +337,12 @@ int cmd_run(int argc, char** argv) {
     const Args a = parse_args(argc, argv, true);
     if (!a.error.empty() || a.rest.empty()) return usage("run");
     if (!prepare_workspace(a.workspace)) return kFileOrUsage;
+    // dispmod appends its report to XXSAVEXX.OUT: one left by an earlier run
+    // would end up inside the report kept from this one.
+    if (const auto old = io::find_case_blind(a.workspace, "XXSAVEXX.OUT"))
+        return say(kFileOrUsage, old->string() + " holds the report of an earlier run (dispmod appends to it, so a report "
+                                                 "kept now would hold both); keep what you need of it and run 'zeph clean -C " +
+                                     a.workspace.string() + "' first");
     const std::vector<Chemical> chemicals = find_chemicals();
     std::size_t next = 0;
     fs::path current = a.rest[next++];

@@ -88,6 +88,16 @@ TEST_F(Zeph, DispmodFailingIsReportedAndTheFilesKept) {
     EXPECT_NE(slurp("ws/screen.log").size(), 0u);
 }
 
+TEST_F(Zeph, AnEarlierReportIsNotMixedIntoANewOne) {
+    fs::create_directory("ws");
+    spit("ws/xxsavexx.out", "an earlier report\r\n");
+    EXPECT_EQ(zeph("run -C ws " + (kExamples / "chlorine-puff" / "case.toml").string(), save_as("RUN1.DAT", "RUN1.PLT")), 2);
+    EXPECT_NE(err.find("ws/xxsavexx.out holds the report of an earlier run"), std::string::npos) << err;
+    EXPECT_NE(err.find("zeph clean -C ws"), std::string::npos) << err;
+    EXPECT_EQ(slurp("ws/xxsavexx.out"), "an earlier report\r\n");
+    EXPECT_FALSE(fs::exists("ws/DISP.INP"));
+}
+
 TEST_F(Zeph, RefusedCaseTouchesNoFile) {
     spit("DISP.INP", "an earlier deck\r\n");
     spit("bad.toml", "chemical = \"CLX\"\n[release]\nkind = \"puff\"\namount_kg = -2000\n[weather]\nwind_speed_m_s = 3\n");
