@@ -397,6 +397,27 @@ TEST_F(Run, NoContouredProfileIsRefusedWithAMessage) {
     EXPECT_FALSE(fs::exists("TSTDSPLT.DAT"));
 }
 
+TEST_F(Run, NegativeMassIsRefusedAndALightWindWarned) {
+    use_example("chlorine-puff");
+    auto lines = deck_lines();
+    lines[11].replace(1, 16, "  -2.00000000E+03");
+    write_deck(lines);
+    EXPECT_EQ(run(), run::kDeckFailureStatus);
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{"MESSAGE,DISP.INP RECORD 12: RELEASE AMOUNT MUST BE ABOVE 0"}));
+    EXPECT_NE(err_.find("DISP.INP record 12, columns 2-17: the released amount"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists("XXSAVEXX.OUT"));
+
+    // A wind of 0.5 m/s lies below the correlations' range: warned, and run.
+    use_example("chlorine-puff");
+    lines = deck_lines();
+    lines[5].replace(5, 8, "   0.500");
+    write_deck(lines);
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(err_.find("warning: DISP.INP record 6, columns 6-13: the wind speed (m/s) is 0.5, outside 1 and above"),
+              std::string::npos) << err_;
+    EXPECT_TRUE(io::find_case_file("XXSAVEXX.OUT"));
+}
+
 // Number of report blocks in the results report.
 int report_blocks() {
     const auto p = io::find_case_file("XXSAVEXX.OUT");
