@@ -161,6 +161,8 @@ TEST(CaseFile, Refusals) {
          {"both weather.air_temperature_K and weather.air_temperature_C"}},
         {"not a clock time", head + wind + "cutoff = \"25:99\"\n", 2, {"weather.cutoff", "\"25:99\" is not a clock time"}},
         {"unknown word", head.substr(0, 27) + "kind = \"jet\"\n", 2, {"release.kind", "\"jet\" is not one of \"puff\", \"plume\""}},
+        {"typo in a section", "chemical = \"CLX\"\n[wether]\nwind_speed_m_s = 3\n", 2, {"case.toml:2:", "unknown section [wether]; did you mean [weather]?"}},
+        {"key given twice", head + wind + wind, 2, {"case.toml:7:", "wind_speed_m_s"}},
         {"section as a value", "chemical = \"CLX\"\nrelease = 3\n", 2, {"release", "must be a section"}},
     };
     for (const Case& c : cases) {
