@@ -159,9 +159,9 @@ std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRec
             std::snprintf(buf, sizeof buf, "%g", x);
             return std::string(buf);
         };
-        out.push_back("warning: DISP.INP " + deck::where(r.field) + ": the " + r.what + " is " + num(r.v) + ", outside " + num(r.lo) +
-                      (r.hi < 1e29 ? " to " + num(r.hi) : std::string(" and above")) +
-                      " where the model's correlations hold; the run goes on.");
+        const std::string range = r.hi < 1e29 ? "outside " + num(r.lo) + " to " + num(r.hi) : "below " + num(r.lo);
+        out.push_back("warning: DISP.INP " + deck::where(r.field) + ": the " + r.what + " is " + num(r.v) + ", " + range +
+                      ", where the model's correlations hold; the run goes on.");
     }
     return out;
 }

@@ -395,7 +395,7 @@ TEST_F(Run, NegativeMassIsRefusedAndALightWindWarned) {
     lines[5].replace(5, 8, "   0.500");
     write_deck(lines);
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(err_.find("warning: DISP.INP record 6, columns 6-13: the wind speed (m/s) is 0.5, outside 1 and above"),
+    EXPECT_NE(err_.find("warning: DISP.INP record 6, columns 6-13: the wind speed (m/s) is 0.5, below 1, where"),
               std::string::npos) << err_;
     EXPECT_TRUE(io::find_case_file("XXSAVEXX.OUT"));
 }
