@@ -336,6 +336,15 @@ int cmd_explain(int argc, char** argv) {
 int cmd_run(int argc, char** argv) {
     const Args a = parse_args(argc, argv, true);
     if (!a.error.empty() || a.rest.empty()) return usage("run");
+    // Every case file given is checked before anything is made or run.
+    const std::vector<Chemical> chemicals = find_chemicals();
+    for (const std::string& f : a.rest) {
+        try {
+            (void)deck_text(read_case_file(f, chemicals).deck);
+        } catch (const CaseError& e) {
+            return say(e.status, e.what());
+        }
+    }
     if (!prepare_workspace(a.workspace)) return kFileOrUsage;
     // dispmod appends its report to XXSAVEXX.OUT: one left by an earlier run
     // would end up inside the report kept from this one.
@@ -343,7 +352,6 @@ int cmd_run(int argc, char** argv) {
         return say(kFileOrUsage, old->string() + " holds the report of an earlier run (dispmod appends to it, so a report "
                                                  "kept now would hold both); keep what you need of it and run 'zeph clean -C " +
                                      a.workspace.string() + "' first");
-    const std::vector<Chemical> chemicals = find_chemicals();
     std::size_t next = 0;
     fs::path current = a.rest[next++];
     for (;;) {

@@ -107,8 +107,11 @@ TEST_F(Zeph, RefusedCaseTouchesNoFile) {
     spit("typo.toml", "chemical = \"CLX\"\n[weather]\nwind_sped = 3\n");
     EXPECT_EQ(zeph("run -C ws typo.toml"), 2);
     EXPECT_NE(err.find("typo.toml:3: weather.wind_sped: unknown key"), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists("ws/DISP.INP"));
-    EXPECT_FALSE(fs::exists("ws/screen.log"));  // dispmod was not started
+    EXPECT_FALSE(fs::exists("ws"));  // no workspace made, dispmod not started
+    // A bad second case file stops the run before the first case runs.
+    EXPECT_EQ(zeph("run -C ws " + (kExamples / "chlorine-puff" / "case.toml").string() + " bad.toml"), 1);
+    EXPECT_NE(err.find("bad.toml:4: release.amount_kg"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists("ws"));
     EXPECT_EQ(zeph("deck missing.toml"), 2);
     EXPECT_NE(err.find("missing.toml: cannot be read"), std::string::npos) << err;
 }
