@@ -143,9 +143,10 @@ std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRec
         const char* what;  // the value and its unit
         deck::Field field;
     };
-    // Wind below 1 m/s: the similarity profiles and Pasquill-Gifford spreads
-    // are not fitted for calms. 230-320 K and 50-110 kPa: the range of the
-    // air density and humidity correlations of the cloud models.
+    // The ambient range the model's correlations are taken to hold in: wind
+    // from 1 m/s (the wind-profile and Pasquill-Gifford spreads are not made
+    // for calms), 230-320 K (about -43 to +47 degC) and 50-110 kPa (sea
+    // level down to about 5.5 km altitude).
     const Range ranges[] = {
         {rs.wind_speed, 1.0, 1e30, "wind speed (m/s)", deck::Field::WindSpeed},
         {src.ta, 230.0, 320.0, "ambient temperature (K)", deck::Field::AirTemp},
