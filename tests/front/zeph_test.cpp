@@ -20,9 +20,9 @@ class Zeph : public support::ScratchTest {
 protected:
     // Runs `zeph ARGS` in the scratch folder with `input` on standard input;
     // returns its exit status and keeps its standard error.
-    int zeph(const std::string& args, const std::string& input = "") {
+    int zeph(const std::string& args, const std::string& input = "", const std::string& env = "") {
         spit("stdin.txt", input);
-        const std::string cmd = std::string("'") + DM_ZEPH + "' " + args + " <stdin.txt >stdout.txt 2>stderr.txt";
+        const std::string cmd = env + " '" + DM_ZEPH + "' " + args + " <stdin.txt >stdout.txt 2>stderr.txt";
         const int s = std::system(cmd.c_str());
         err = slurp("stderr.txt");
         out = slurp("stdout.txt");
@@ -86,6 +86,14 @@ TEST_F(Zeph, DispmodFailingIsReportedAndTheFilesKept) {
     EXPECT_NE(err.find("kept in ws for inspection"), std::string::npos) << err;
     EXPECT_TRUE(fs::exists("ws/DISP.INP"));
     EXPECT_NE(slurp("ws/screen.log").size(), 0u);
+
+    // No graphics: dispmod's status 3 is zeph's, and plotview's likewise.
+    const std::string plume = (kExamples / "hf-plume" / "case.toml").string();
+    EXPECT_EQ(zeph("run -C ws3 " + plume, "\n", "DISPMOD_NO_GRAPHICS=1"), 3);
+    EXPECT_NE(err.find("dispmod ended with status 3 (no graphics mode could be set)"), std::string::npos) << err;
+    fs::copy_file(fs::path(DM_TEST_FIXTURES) / "plot" / "puff_TSTDSPLT.DAT", "ws3/KEPT.PLT");
+    EXPECT_EQ(zeph("show -C ws3 KEPT.PLT", "", "DISPMOD_NO_GRAPHICS=1"), 3);
+    EXPECT_NE(err.find("plotview ended with status 3"), std::string::npos) << err;
 }
 
 TEST_F(Zeph, AnEarlierReportIsNotMixedIntoANewOne) {
