@@ -235,7 +235,7 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
     };
     host.zeph_clean = [&ws] { clean_workspace(ws); };
     const BatchOutcome b = run_batch(ws, *bat, host);
-    if (!b.ok) return say(kFileOrUsage, (ws / b.error).string());
+    if (!b.ok) return say(kFileOrUsage, (ws / "").string() + b.error + "; the working files are kept");
     for (const auto& [from, to] : b.copies) {
         const std::string what = upper(from) == "XXSAVEXX.OUT" ? "the report" : upper(from) == "TSTDSPLT.DAT" ? "the plot data" : from;
         std::cerr << "zeph: kept " << what << " as " << (ws / to).string() << '\n';
