@@ -1,0 +1,108 @@
+// dmvalidate: runs the field trials through dispmod, prints the scores and,
+// when asked, writes the validation page and its scatter plots.
+//
+//   dmvalidate --dispmod PROG --data DIR --trials CSV [--scratch DIR]
+//              [--trial NAME]... [--config NAME]... [--page FILE.md]
+//
+// Prints one score row per trial and configuration, then the families and
+// the pool, in the form the page's tables show them. Exit status 0, 2 for a
+// usage or file error (named on standard error).
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io/records.h"
+#include "validation/study.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage(const std::string& why) {
+    std::cerr << "dmvalidate: " << why << "\n"
+              << "usage: dmvalidate --dispmod PROG --data DIR --trials CSV [--scratch DIR] [--trial NAME]... "
+                 "[--config NAME]... [--page FILE.md]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path dispmod, data, csv, scratch = fs::temp_directory_path() / "dmvalidate", page;
+    std::set<std::string> only_trials, only_configs;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw std::runtime_error(a + " needs a value");
+            return args[++i];
+        };
+        try {
+            if (a == "--dispmod") dispmod = value();
+            else if (a == "--data") data = value();
+            else if (a == "--trials") csv = value();
+            else if (a == "--scratch") scratch = value();
+            else if (a == "--trial") only_trials.insert(value());
+            else if (a == "--config") only_configs.insert(value());
+            else if (a == "--page") page = value();
+            else return usage("unknown argument '" + a + "'");
+        } catch (const std::exception& e) {
+            return usage(e.what());
+        }
+    }
+    if (dispmod.empty() || data.empty() || csv.empty()) return usage("--dispmod, --data and --trials are required");
+
+    try {
+        // The property functions of this program read the same data as dispmod.
+        setenv("DISPMOD_DATA", fs::absolute(data).c_str(), 1);
+        std::vector<validation::Trial> trials = validation::read_trials(csv);
+        if (!only_trials.empty()) {
+            std::vector<validation::Trial> keep;
+            for (const auto& t : trials) {
+                if (only_trials.count(t.name)) keep.push_back(t);
+            }
+            if (keep.size() != only_trials.size()) return usage("a --trial name is not in " + csv.string());
+            trials = keep;
+        }
+        std::vector<validation::Config> configs;
+        for (const auto& c : validation::standard_configs()) {
+            if (only_configs.empty() || only_configs.count(c.name) || only_configs.count(c.options.empty() ? "default" : c.options))
+                configs.push_back(c);
+        }
+        if (configs.empty()) return usage("no configuration matches --config");
+
+        props::PropertyStore store;
+        props::PROPIN(store);
+        validation::RunSetup setup{dispmod, data, scratch, ""};
+        const validation::Study study = validation::run_study(setup, store, trials, configs);
+        std::cout << validation::score_rows(study);
+
+        if (!page.empty()) {
+            std::vector<std::string> pngs;
+            const std::string stem = page.stem().string();
+            for (std::size_t c = 0; c < configs.size(); ++c) {
+                const std::string name = stem + "-" + std::to_string(c) + ".png";
+                validation::scatter_png(study, c, page.parent_path() / name);
+                pngs.push_back(name);
+            }
+            const std::string md = validation::markdown(study, "bash scripts/validate.sh", pngs);
+            const fs::path tmp = page.string() + ".tmp";
+            {
+                std::ofstream out(tmp, std::ios::binary);
+                out << md;
+                if (!out) throw io::FileError(page.string(), "cannot be written");
+            }
+            fs::rename(tmp, page);
+        }
+    } catch (const io::FileError& e) {
+        std::cerr << "dmvalidate: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "dmvalidate: " << e.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
