@@ -82,8 +82,8 @@ double mg_m3_to_ppm(double c, double mw, double t, double p);
 // saturation: the chemical's partial pressure equals PVAP(T),
 // m_air = rate (M_air / M_c) (p / PVAP(T) - 1). Solved by bisection on T in
 // (tb - 150 K, tb), kEquivalentSourceIterations halvings (far below 0.01 K);
-// a chemical whose energy need is not met anywhere in that bracket gives no
-// source (both values 0).
+// no aerosol (x = 0), air no warmer than tb, or a chemical whose energy need
+// is not met anywhere in that bracket gives no source (both values 0).
 inline constexpr int kEquivalentSourceIterations = 60;
 struct EquivalentSource {
     double air_kg_s = 0.0;
