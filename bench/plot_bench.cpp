@@ -46,7 +46,7 @@ void run(benchmark::State& state, bool plume) {
     fs::current_path(dir);
     const Footprint f = make_footprint(plume);
     std::istringstream keyboard;  // ended: the wait goes on at once
-    plot::PlotExtras extras{"CHLORINE", 2500.0, 0.0, &keyboard, nullptr};
+    plot::PlotExtras extras{"CHLORINE", 2500.0, 0.0, &keyboard, nullptr, ""};
     for (auto _ : state) {
         plot::dsplt("CLX", plume ? 1 : 0, plume ? 12.5 : 5000.0, 25.0, 0, 3.5, f.x1, f.ex, f.y1, f.ey, f.x2, f.y2,
                     f.hw, f.rt, f.n, extras);

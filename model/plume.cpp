@@ -177,16 +177,24 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
     if (passive) {
         rep.passive = true;
         i0 = i;
-        rep.crossing = crossing_search(pp, 2, i0, thr, g);
+        // Option passive-wind: the passive rows keep the transition row's
+        // mass flux and travel at the mean wind over their own depth.
+        PassiveParams pv = pp;
+        if (in.passive_wind) {
+            pv.flux_speed = g.at(i0, 3);
+            pv.wind_speed = in.u;
+        }
+        rep.crossing = crossing_search(pv, 2, i0, thr, g);
         const double dx = rep.crossing.dx;
         do {
             ++i;
             p.x += dx;
             g.at(i, 2) = p.x;
-            g.at(i, 3) = in.u;
-            g.at(i, 1) = (g.at(i, 2) - g.at(i - 1, 2)) / in.u + g.at(i - 1, 1);
+            const double speed = in.passive_wind ? passive_speed(pv, 2, i0, i, g) : in.u;
+            g.at(i, 3) = speed;
+            g.at(i, 1) = (g.at(i, 2) - g.at(i - 1, 2)) / speed + g.at(i - 1, 1);
             g.row_temp[static_cast<std::size_t>(i)] = in.ta;
-            plume_smoothing(pp, 2, i0, i, thr, g, 0);
+            plume_smoothing(pv, 2, i0, i, thr, g, 0);
         } while (!(g.at(i, 4) <= thr) && i < kRows);
     }
 

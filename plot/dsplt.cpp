@@ -4,6 +4,7 @@
 #include "plot/dsplt.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -314,6 +315,21 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
     text(g, 17, kPanelCol, hazard_width_label(2.0 * widest));
     set_text_color(g, kLightRed);
     text(g, 20, kPanelCol, hazard_distance_label(max_dist));
+    if (!extras.model_options.empty()) {
+        // A run with model options says so (rows 22-24 are free).
+        set_text_color(g, kYellow);
+        text(g, 22, kPanelCol, "MODEL OPTIONS:");
+        std::string words = extras.model_options, line;
+        int row = 23;
+        for (std::size_t a = 0; a <= words.size() && row <= 24; ++a) {
+            if (a == words.size() || words[a] == ' ') {
+                if (!line.empty()) text(g, row++, kPanelCol, io::pad(line, kPanelWidth));
+                line.clear();
+            } else {
+                line += static_cast<char>(std::toupper(static_cast<unsigned char>(words[a])));
+            }
+        }
+    }
 
     // 11. Panel frame.
     set_viewport(g, trunc_px(nx * f), 0, nx, ny);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/grid.h"
+#include "model/input.h"
 #include "run/screen.h"
 #include "run/state.h"
 
@@ -51,6 +52,14 @@ DeckProblem check_deck(const RunState& rs);
 // (`level_of_concern`: the deck's, or the chemical's default when the deck
 // gives 0.0), and, for a dose contour, the dose of concern.
 DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, double level_of_concern);
+
+// The environment variable naming the model options of a run (option words
+// separated by blanks or commas: "passive-wind", "dense-vertical"; see
+// model::ModelSwitches). Unset or empty: no option, every output as before.
+// A word that names no option is a usage error: io::FileError naming the
+// variable, before anything is shown or written.
+inline constexpr const char* kOptionsVariable = "DISPMOD_OPTIONS";
+model::ModelSwitches options_from_environment();
 
 // One whole run of dispmod on the current folder. Returns the exit status:
 // 0 for every normal end, kDeckFailureStatus when the deck could not be used.

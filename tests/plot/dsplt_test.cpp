@@ -28,7 +28,7 @@ struct Case {
     Row x1{}, y1{}, x2{}, y2{}, hw{}, rt{};
     double ex = 0.0, ey = 0.0;
     std::int32_t n = 0;
-    PlotExtras extras{"NITROGEN TETROXIDE AND MORE TEXT   ", 1950.0, 0.0, nullptr, nullptr};
+    PlotExtras extras{"NITROGEN TETROXIDE AND MORE TEXT   ", 1950.0, 0.0, nullptr, nullptr, ""};
 };
 
 // A straight plume along +x, 2000 m long, with edges at +-w(x).
