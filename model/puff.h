@@ -127,6 +127,9 @@ double side_shear_integral(double z0, double h, double ustar, double k, double u
 // up to 1638 km, which only a cloud faster than 91 m/s could reach within 49
 // steps of at most e^9.8 - 1 s).
 inline constexpr std::int32_t kMaxPuffRestarts = 8;
+// Row at which a dense attempt of the puff ends (a restart or the passive
+// phase), leaving the rest of the 100 rows to the passive phase.
+inline constexpr int kPuffAttemptRows = 50;
 
 struct IntegratorReport {
     double threshold = 0.0;          // kg/m3

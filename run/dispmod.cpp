@@ -27,8 +27,9 @@
 #include "run/deckfields.h"
 #include "run/dialogue.h"
 #include "run/modelinput.h"
-#include "run/plotfile.h"
+#include "plot/plotfile.h"
 #include "run/results.h"
+#include "run/windfile.h"
 #include "thermo/cloudstate.h"
 
 namespace run {
@@ -132,6 +133,33 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
         }
     }
     return {};
+}
+
+plot::PlotData plot_data(const model::ModelInput& in, const model::FootprintArrays& fp,
+                         const model::HazardSummary& summary, double plot_level, double extent_x,
+                         double extent_y) {
+    static_assert(plot::kPlotRows == model::kPoints, "a plot holds every footprint row");
+    plot::PlotData pd;
+    pd.chem_code = in.chem_code;
+    pd.n = fp.footprint_rows;
+    pd.contour_kind = in.contour.kind;
+    pd.release = in.source.release_mode == model::kPuffRelease ? plot::ReleaseKind::Puff : plot::ReleaseKind::Plume;
+    pd.amount = in.source.amount;
+    pd.extent_x = extent_x;
+    pd.extent_y = extent_y;
+    pd.plot_level = plot_level;
+    pd.wind_speed = in.atmosphere.wind_speed;
+    pd.hazard_area = summary.hazard_area;
+    pd.max_hazard_distance = summary.max_hazard_distance;
+    pd.fp.left_x = fp.left_x;
+    pd.fp.left_y = fp.left_y;
+    pd.fp.right_x = fp.right_x;
+    pd.fp.right_y = fp.right_y;
+    pd.fp.centre_x = fp.centre_x;
+    pd.fp.centre_y = fp.centre_y;
+    pd.fp.half_width = fp.half_width;
+    pd.fp.row_time = fp.row_time;
+    return pd;
 }
 
 namespace {
@@ -252,9 +280,11 @@ int run_dispmod(Console& con) {
             if (rs.wind_mode == 1) {
                 message(con, "PERFORMING WIND MEANDER CALCULATIONS");
                 if (rs.release_mode == 1)
-                    model::wind_meander(wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
                 else if (rs.release_mode == 2)
-                    model::wind_meander(wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
             } else {
                 message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
                 if (rs.release_mode == 1)
@@ -284,8 +314,8 @@ int run_dispmod(Console& con) {
                                 footprint_extent(2, n, fp.right_y, fp.half_width));
         }
 
-        // Step 16.
-        const std::int32_t plume_flag = is_puff ? 0 : 1;
+        // The plot: drawn, then saved as the plot data file.
+        const plot::PlotData pd = plot_data(input, fp, summary, plot_level, extent_x, extent_y);
         plot::PlotExtras extras;
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
@@ -293,31 +323,14 @@ int run_dispmod(Console& con) {
         extras.model_options = model::option_words(input.switches);
         extras.keyboard = &con.in;   // the Enter wait reads the console's next line
         extras.console = &con.out;   // and its prompt goes to the console
-        plot::dsplt(rs.chem_code, plume_flag, src.amount, plot_level, rs.contour_kind, rs.wind_speed,
-                    is_puff ? fp.centre_x : fp.left_x, extent_x, is_puff ? fp.centre_y : fp.left_y, extent_y,
-                    is_puff ? fp.centre_x : fp.right_x, is_puff ? fp.centre_y : fp.right_y, fp.half_width,
-                    fp.row_time, n, extras);
+        plot::dsplt(pd, extras);
 
-        // Step 17.
         message(con, "WRITING CALCULATED VALUES TO FILES");
-        PlotData pd;
-        pd.chem_code = rs.chem_code;
-        pd.n = n;
-        pd.contour_kind = rs.contour_kind;
-        pd.plume_flag = rs.release_mode - 1;
-        pd.amount = src.amount;
-        pd.extent_x = extent_x;
-        pd.extent_y = extent_y;
-        pd.plot_level = plot_level;
-        pd.wind_speed = rs.wind_speed;
-        pd.hazard_area = summary.hazard_area;
-        pd.max_hazard_distance = summary.max_hazard_distance;
-        pd.fp = fp;
-        write_plot_file(pd);
+        plot::write_plot_file(pd);
         message(con, " ");
 
         // Step 18: the time of the last row of the cloud history, in minutes.
-        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, 1) / 60.0 : 0.0;
+        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, model::kColTime) / 60.0 : 0.0;
         lim.conc_limit = conc_level;
         lim.dose_limit = rs.dose_level;
         lim.limit_kind = rs.contour_kind;
