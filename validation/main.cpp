@@ -5,14 +5,18 @@
 //              [--trial NAME]... [--config NAME]... [--page FILE.md]
 //
 // Prints one score row per trial and configuration, then the families and
-// the pool, in the form the page's tables show them. Exit status 0, 2 for a
-// usage or file error (named on standard error).
+// the pool, in the form the page's tables show them. Exit status 0; 1 when
+// a trial could not be run (its rows say why; the page is still written);
+// 2 for a usage or file error (named on standard error); 127 when dispmod
+// cannot be started.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "io/records.h"
 #include "validation/study.h"
@@ -54,7 +58,12 @@ int main(int argc, char** argv) {
         }
     }
     if (dispmod.empty() || data.empty() || csv.empty()) return usage("--dispmod, --data and --trials are required");
+    if (::access(dispmod.c_str(), X_OK) != 0) {
+        std::cerr << "dmvalidate: " << dispmod.string() << ": cannot be started (no such program)\n";
+        return 127;
+    }
 
+    bool failed = false;  // a trial that could not be run (its rows say why)
     try {
         // The property functions of this program read the same data as dispmod.
         setenv("DISPMOD_DATA", fs::absolute(data).c_str(), 1);
@@ -79,6 +88,11 @@ int main(int argc, char** argv) {
         validation::RunSetup setup{dispmod, data, scratch, ""};
         const validation::Study study = validation::run_study(setup, store, trials, configs);
         std::cout << validation::score_rows(study);
+        for (const auto& per_config : study.outcome) {
+            for (const auto& o : per_config) {
+                if (!o.ok) failed = true;
+            }
+        }
 
         if (!page.empty()) {
             std::vector<std::string> pngs;
@@ -104,5 +118,5 @@ int main(int argc, char** argv) {
         std::cerr << "dmvalidate: " << e.what() << "\n";
         return 2;
     }
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -250,3 +250,28 @@ TEST(Score, Fac2MgVgAndBands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that fails, or writes no CD.OUT, is reported, not read as a grid.
+TEST(Runner, FailingRunsAreReported) {
+    const fs::path scratch = fs::temp_directory_path() / ("dmv_fail_" + std::to_string(::getpid()));
+    RunSetup setup{"/bin/false", DM_TEST_DATA, scratch, ""};
+    try {
+        run_deck(setup, scratch / "a", "deck\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("status 1"), std::string::npos) << e.what();
+    }
+    setup.dispmod = "/bin/true";
+    try {
+        run_deck(setup, scratch / "b", "deck\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no CD.OUT"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::exists(scratch / "b" / "DISP.INP"));
+    fs::remove_all(scratch);
+}
+
+}  // namespace
