@@ -7,19 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "plot/graphics.h"
 #include "plot/plotfile.h"
 
 namespace plot {
 
 struct Graphics;
 
-// Thrown when no graphics mode can be set; each program prints its own text
-// ("ERROR: cannot set graphics mode" in dispmod, "Error: cannot set graphics
-// mode" in plotview) and ends with kGraphicsErrorStatus.
-struct GraphicsModeError : std::runtime_error {
-    GraphicsModeError() : std::runtime_error("cannot set graphics mode") {}
-};
-inline constexpr int kGraphicsErrorStatus = 3;
+// GraphicsModeError and kGraphicsErrorStatus: plot/graphics.h.
 
 // Name of the picture of the screen, written in the current folder.
 inline constexpr const char* kPictureName = "TSTDSPLT.PNG";
