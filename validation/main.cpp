@@ -7,8 +7,8 @@
 // Prints one score row per trial and configuration, then the families and
 // the pool, in the form the page's tables show them. Exit status 0; 1 when
 // a trial could not be run (its rows say why; the page is still written);
-// 2 for a usage or file error (named on standard error); 127 when dispmod
-// cannot be started.
+// 2 for a usage or file error (named on standard error); 3 when no graphics
+// mode can be set for the scatter plots; 127 when dispmod cannot be started.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "io/records.h"
+#include "plot/graphics.h"
 #include "validation/study.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
             }
             fs::rename(tmp, page);
         }
+    } catch (const plot::GraphicsModeError&) {
+        std::cerr << "dmvalidate: cannot set graphics mode for the scatter plots\n";
+        return plot::kGraphicsErrorStatus;
     } catch (const io::FileError& e) {
         std::cerr << "dmvalidate: " << e.what() << "\n";
         return 2;

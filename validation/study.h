@@ -58,7 +58,7 @@ std::string markdown(const Study& s, const std::string& command, const std::vect
 // Scatter plot of predicted against observed for configuration c (log-log,
 // 1:1 and factor-of-two lines, one marker per family), as a PNG drawn with
 // the project's graphics adapter. Throws io::FileError when it cannot be
-// written.
+// written, plot::GraphicsModeError when no graphics mode can be set.
 void scatter_png(const Study& s, std::size_t c, const std::filesystem::path& path);
 
 }  // namespace validation
