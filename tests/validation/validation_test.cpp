@@ -11,6 +11,7 @@
 #include "props/store.h"
 #include "run/deck.h"
 #include "run/screen.h"
+#include "tests/support/support.h"
 #include "validation/deck.h"
 #include "validation/runner.h"
 #include "validation/score.h"
@@ -125,17 +126,11 @@ TEST(Deck, DispmodReadsTheBuiltDeck) {
     props::PropertyStore store;
     props::PROPIN(store);
     const auto trials = read_trials(fs::path(DM_TEST_DATA) / "validation" / "fieldtrials.csv");
-    const fs::path dir = fs::temp_directory_path() / ("dmv_deck_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path here = fs::current_path();
+    const support::ScratchDir scratch("dmv_deck");  // dispmod's reader reads ./DISP.INP
     for (const Trial& t : trials) {
         SCOPED_TRACE(t.name);
         const DeckValues v = deck_values(store, t, JetSource::Equivalent);
-        {
-            std::ofstream out(dir / "DISP.INP", std::ios::binary);
-            out << deck_text(v, t.name);
-        }
-        fs::current_path(dir);
+        support::spit("DISP.INP", deck_text(v, t.name));
         std::istringstream in;
         std::ostringstream out;
         run::Console con{in, out};
@@ -143,7 +138,6 @@ TEST(Deck, DispmodReadsTheBuiltDeck) {
         run::SourceRecord src;
         std::int32_t status = -1;
         run::read_input_deck(con, rs, src, store, status);
-        fs::current_path(here);
         ASSERT_EQ(status, 0);
         EXPECT_EQ(rs.chem_code, v.code);
         EXPECT_EQ(rs.release_mode, 6);
@@ -166,7 +160,6 @@ TEST(Deck, DispmodReadsTheBuiltDeck) {
         EXPECT_EQ(rs.contour_kind, 0);
         EXPECT_EQ(rs.dose_options[0], 1);
     }
-    fs::remove_all(dir);
 }
 
 // The flashing jet's equivalent source meets both of its conditions: the
@@ -255,7 +248,8 @@ namespace {
 
 // A program that fails, or writes no CD.OUT, is reported, not read as a grid.
 TEST(Runner, FailingRunsAreReported) {
-    const fs::path scratch = fs::temp_directory_path() / ("dmv_fail_" + std::to_string(::getpid()));
+    const support::ScratchDir dir("dmv_fail");
+    const fs::path scratch = dir.path();
     RunSetup setup{"/bin/false", DM_TEST_DATA, scratch, ""};
     try {
         run_deck(setup, scratch / "a", "deck\r\n");
@@ -271,7 +265,6 @@ TEST(Runner, FailingRunsAreReported) {
         EXPECT_NE(std::string(e.what()).find("no CD.OUT"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(fs::exists(scratch / "b" / "DISP.INP"));
-    fs::remove_all(scratch);
 }
 
 }  // namespace
