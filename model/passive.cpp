@@ -2,11 +2,11 @@
 // rows and the crossing search.
 #include "model/passive.h"
 
-#include "model/plume.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "model/plume.h"  // mean_wind, for option passive-wind
 
 namespace model {
 
@@ -92,7 +92,8 @@ Spread spread_of_row(const PassiveParams& p, double x_target, double x_origin, d
 
 Spread common_start(const PassiveParams& p, int io, int ir, int it, TrackGrid& g) {
     g.at(it, kColTopHat) = g.at(it, kColPeak);
-    return spread_of_row(p, g.at(it, kColDistance), g.at(io, kColDistance), g.at(ir, kColDistance), ir == it, g.at(ir, kColRadius), g.at(ir, kColHeight));
+    return spread_of_row(p, g.at(it, kColDistance), g.at(io, kColDistance), g.at(ir, kColDistance), ir == it,
+                         g.at(ir, kColRadius), g.at(ir, kColHeight));
 }
 
 // Vertical factor of the plume form, ERFDIF(0, 1/Az); 1 where Az is 0 (no
@@ -319,7 +320,8 @@ Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshol
     const std::int64_t k_cap = static_cast<std::int64_t>(std::ceil((kMaxCrossingDistance - 5001.0) / 5000.0));
     auto spread_of = [&](std::int64_t k) {
         if (p.dense_vertical) {
-            return spread_of_row(p, probe_distance(d_at(k)), origin, base, false, g.at(ir, kColRadius), g.at(ir, kColHeight));
+            return spread_of_row(p, probe_distance(d_at(k)), origin, base, false, g.at(ir, kColRadius),
+                                 g.at(ir, kColHeight));
         }
         return spread_at(p, std::max(probe_distance(d_at(k)) - origin, 0.0), g.at(ir, kColRadius), g.at(ir, kColHeight));
     };

@@ -192,7 +192,7 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
             g.at(i, kColDistance) = p.x;
             const double speed = in.passive_wind ? passive_speed(pv, 2, i0, i, g) : in.u;
             g.at(i, kColSpeed) = speed;
-            g.at(i, kColTime) = (g.at(i, kColDistance) - g.at(i - 1, 2)) / speed + g.at(i - 1, 1);
+            g.at(i, kColTime) = (g.at(i, kColDistance) - g.at(i - 1, kColDistance)) / speed + g.at(i - 1, kColTime);
             g.row_temp[static_cast<std::size_t>(i)] = in.ta;
             plume_smoothing(pv, 2, i0, i, thr, g, 0);
         } while (!(g.at(i, kColPeak) <= thr) && i < kRows);
