@@ -149,6 +149,9 @@ std::vector<Trial> parse_trials(const std::string& text, const std::string& disp
         t.name = field_of(r, k_trial);
         if (t.name.empty()) bad(display, r, "trial", "the trial name is missing");
         t.substance = field_of(r, k_subst);
+        if (const auto k = c.maybe("code")) t.code = field_of(r, *k);
+        if (const auto k = c.maybe("family")) t.family = field_of(r, *k);
+        if (!t.family.empty() && t.family != "dense" && t.family != "passive") bad(display, r, "family", "'" + t.family + "' is not dense or passive");
         t.mode = field_of(r, k_mode);
         t.amount = required(display, r, c, "amount");
         t.amount_unit = field_of(r, k_aunit);
@@ -201,7 +204,8 @@ std::vector<Trial> parse_trials(const std::string& text, const std::string& disp
             Trial& prev = trials.back();
             const bool same = prev.amount == t.amount && prev.wind_speed_ms == t.wind_speed_ms &&
                               prev.z0_m == t.z0_m && prev.stability_class == t.stability_class &&
-                              prev.substance == t.substance && prev.release_t_k == t.release_t_k &&
+                              prev.substance == t.substance && prev.code == t.code && prev.family == t.family &&
+                              prev.release_t_k == t.release_t_k &&
                               prev.liquid_fraction == t.liquid_fraction && prev.u_star_ms == t.u_star_ms &&
                               prev.ambient_t_k == t.ambient_t_k && prev.rh_percent == t.rh_percent &&
                               prev.pressure_pa == t.pressure_pa;

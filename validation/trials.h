@@ -23,6 +23,8 @@ struct Arc {
 struct Trial {
     std::string name;            // `trial` column
     std::string substance;       // `substance` column
+    std::string code;            // optional `code` column: the property file's chemical code
+    std::string family;          // optional `family` column: "dense" or "passive" ("" = by substance)
     std::string mode;            // "plume" (only plumes are run)
     double amount = 0.0;         // release rate in amount_unit
     std::string amount_unit;     // "kg/s" or "g/s"
@@ -42,7 +44,9 @@ struct Trial {
 };
 
 // Reads the table. Columns are found by their header names (the order may
-// change; unknown columns are ignored). A column `lower_bound` (1, yes, true)
+// change; unknown columns are ignored). Two optional columns name what the
+// substance table would otherwise decide: `code` (the chemical code of the
+// property file) and `family` ("dense" or "passive", the scoring family). A column `lower_bound` (1, yes, true)
 // or an observed value written with a leading '>' marks a lower bound. A
 // row whose source values differ from the first row of its trial, a missing
 // column or an unreadable number throws std::runtime_error naming the file,

@@ -268,3 +268,51 @@ TEST(Runner, FailingRunsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The substance table, and the optional columns that override it.
+TEST(Deck, SubstanceCodeAndFamily) {
+    struct Case {
+        const char* substance;
+        const char* code_col;
+        const char* family_col;
+        const char* code;
+        bool passive;
+    };
+    const Case cases[] = {
+        {"ammonia", "", "", "AMA", false},
+        {"Freon-12/N2 mixture (M=57.8 g/mol)", "", "", "FNM", false},
+        {"sulphur dioxide", "", "", "SO2", true},
+        {"Sulfur dioxide", "", "dense", "SO2", false},
+        {"LNG (methane-rich)", "", "", "CH4", false},
+        {"Chlorine", "", "", "CLX", false},
+        {"carbon dioxide", "CO2", "dense", "CO2", false},
+        {"propane tracer", "C3H", "passive", "C3H", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.substance);
+        Trial t;
+        t.substance = c.substance;
+        t.code = c.code_col;
+        t.family = c.family_col;
+        const Substance s = substance_of(t);
+        EXPECT_EQ(s.code, c.code);
+        EXPECT_EQ(s.passive, c.passive);
+    }
+    Trial unknown;
+    unknown.name = "K";
+    unknown.substance = "carbon dioxide";
+    EXPECT_THROW(substance_of(unknown), std::runtime_error);
+    // The columns are read from the table.
+    const std::string text = std::string(kHeader).insert(std::string(kHeader).size() - 1, ",code,family") +
+                             "K,carbon dioxide,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s,CO2,dense\n";
+    const auto t = parse_trials(text, "k.csv");
+    EXPECT_EQ(t[0].code, "CO2");
+    EXPECT_EQ(t[0].family, "dense");
+    const std::string bad = std::string(kHeader).insert(std::string(kHeader).size() - 1, ",family") +
+                            "K,carbon dioxide,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s,heavy\n";
+    EXPECT_THROW(parse_trials(bad, "k.csv"), std::runtime_error);
+}
+
+}  // namespace
