@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -133,24 +134,52 @@ GridResult run_deck(const RunSetup& setup, const fs::path& folder, const std::st
     return parse_cd_out(slurp(cd), cd.string());
 }
 
+namespace {
+
+// Runs the deck `v` and predicts every arc; true when every arc lies on the grid.
+bool run_and_predict(const RunSetup& setup, const Trial& t, const std::string& folder_name, TrialRun& r) {
+    r.grid = run_deck(setup, setup.scratch / folder_name, deck_text(r.deck, t.name));
+    r.predicted.clear();
+    bool all = true;
+    for (const Arc& a : t.arcs) {
+        r.predicted.push_back(peak_at(r.grid, a.distance_m));
+        if (!r.predicted.back()) all = false;
+    }
+    return all;
+}
+
+}  // namespace
+
 TrialRun run_trial(const RunSetup& setup, props::PropertyStore& store, const Trial& t, JetSource jet,
                    const std::string& folder_name) {
-    TrialRun r;
+    // First pass: a level low enough for the grid to reach past every arc.
+    TrialRun coarse;
     double divisor = 1.0;
     for (int attempt = 0;; ++attempt) {
-        r.deck = deck_values(store, t, jet, divisor);
-        r.grid = run_deck(setup, setup.scratch / folder_name, deck_text(r.deck, t.name));
-        r.predicted.clear();
-        bool all = true;
-        for (const Arc& a : t.arcs) {
-            r.predicted.push_back(peak_at(r.grid, a.distance_m));
-            if (!r.predicted.back()) all = false;
-        }
-        r.retries = attempt;
-        if (all || attempt >= kLevelRetries) break;
+        coarse.deck = deck_values(store, t, jet, divisor);
+        const bool all = run_and_predict(setup, t, folder_name, coarse);
+        coarse.retries = attempt;
+        if (all) break;
+        if (attempt >= kLevelRetries) return coarse;
         divisor *= 10.0;
     }
-    return r;
+    // Second pass: the level at the first pass's concentration at
+    // kRefineReach times the farthest arc, so that the passive rows, spread
+    // out to where the cloud falls to the level, lie close together at the
+    // arcs. If that grid does not reach every arc the first pass stands.
+    double far = 0.0;
+    for (const Arc& a : t.arcs) far = std::max(far, a.distance_m);
+    std::optional<double> est = peak_at(coarse.grid, kRefineReach * far);
+    if (!est && !coarse.grid.rows.empty()) est = coarse.grid.rows.back().c;
+    if (!est || !(*est > coarse.deck.level_ppm)) return coarse;
+    TrialRun fine;
+    fine.deck = coarse.deck;
+    fine.deck.level_ppm = *est;
+    fine.retries = coarse.retries;
+    fine.refined = true;
+    if (run_and_predict(setup, t, folder_name, fine)) return fine;
+    run_and_predict(setup, t, folder_name, coarse);  // leave the first pass's files in the folder
+    return coarse;
 }
 
 }  // namespace validation

@@ -3,6 +3,7 @@
 // the prediction at an arc and the scores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -313,6 +314,42 @@ TEST(Deck, SubstanceCodeAndFamily) {
     const std::string bad = std::string(kHeader).insert(std::string(kHeader).size() - 1, ",family") +
                             "K,carbon dioxide,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s,heavy\n";
     EXPECT_THROW(parse_trials(bad, "k.csv"), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// A passive trial run through dispmod: the second pass ends the grid near
+// twice the farthest arc, so that its rows lie a few tens of metres apart at
+// the arcs (the first pass, at 1/100 of the smallest observation, puts the
+// first passive row hundreds of metres beyond the transition).
+TEST(Runner, SecondPassResolvesTheArcs) {
+    props::PropertyStore store;
+    props::PROPIN(store);
+    const auto trials = read_trials(fs::path(DM_TEST_DATA) / "validation" / "fieldtrials.csv");
+    const Trial& pg22 = trials[5];
+    ASSERT_EQ(pg22.name, "PG run 22");
+    const support::ScratchDir dir("dmv_pass");
+    RunSetup setup{DM_TEST_DISPMOD, DM_TEST_DATA, dir.path(), ""};
+    const TrialRun r = run_trial(setup, store, pg22, JetSource::Equivalent, "pg22");
+    EXPECT_TRUE(r.refined);
+    ASSERT_EQ(r.predicted.size(), 5u);
+    for (const auto& p : r.predicted) EXPECT_TRUE(p.has_value());
+    const auto& rows = r.grid.rows;
+    EXPECT_GT(rows.back().x, 800.0);
+    EXPECT_LT(rows.back().x, 3.0 * 800.0);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].x > 50.0 && rows[i].x < 800.0) {
+            EXPECT_LT(rows[i].x - rows[i - 1].x, 50.0) << rows[i].x;
+        }
+    }
+    // The prediction at the arc lies between the bracketing rows' values.
+    const double p100 = *r.predicted[1];
+    const auto hi = std::find_if(rows.begin(), rows.end(), [](const GridRow& g) { return g.x >= 100.0; });
+    ASSERT_NE(hi, rows.begin());
+    EXPECT_LE(p100, std::prev(hi)->c * (1.0 + 1e-12));
+    EXPECT_GE(p100, hi->c * (1.0 - 1e-12));  // a row may lie at the arc itself
 }
 
 }  // namespace
