@@ -1,7 +1,7 @@
 // dmvalidate: runs the field trials through dispmod, prints the scores and,
 // when asked, writes the validation page and its scatter plots.
 //
-//   dmvalidate --dispmod PROG --data DIR --trials CSV [--scratch DIR]
+//   dmvalidate --dispmod PROG --data DIR --trials CSV [--scratch DIR (kept)]
 //              [--trial NAME]... [--config NAME]... [--page FILE.md]
 //
 // Prints one score row per trial and configuration, then the families and
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "io/records.h"
@@ -36,7 +37,7 @@ int usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path dispmod, data, csv, scratch = fs::temp_directory_path() / "dmvalidate", page;
+    fs::path dispmod, data, csv, scratch, page;
     std::set<std::string> only_trials, only_configs;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -64,6 +65,26 @@ int main(int argc, char** argv) {
         return 127;
     }
 
+    // Without --scratch the case folders go into a fresh temporary folder,
+    // removed at the end; a folder given is kept for inspection.
+    bool own_scratch = false;
+    if (scratch.empty()) {
+        std::string tmpl = (fs::temp_directory_path() / "dmvalidate_XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) {
+            std::cerr << "dmvalidate: " << tmpl << ": cannot create a scratch folder\n";
+            return 2;
+        }
+        scratch = tmpl;
+        own_scratch = true;
+    }
+    struct Cleanup {
+        const fs::path& dir;
+        bool on;
+        ~Cleanup() {
+            std::error_code ec;
+            if (on) fs::remove_all(dir, ec);
+        }
+    } cleanup{scratch, own_scratch};
     bool failed = false;  // a trial that could not be run (its rows say why)
     try {
         // The property functions of this program read the same data as dispmod.
