@@ -325,20 +325,14 @@ PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras)
     text(g, 17, kPanelCol, hazard_width_label(2.0 * widest));
     set_text_color(g, kLightRed);
     text(g, 20, kPanelCol, hazard_distance_label(max_dist));
-    if (!extras.model_options.empty()) {
-        // A run with model options says so (rows 22-24 are free).
+    if (!extras.model_options.empty()) {  // a run with model options says so (rows 22-24 are free)
         set_text_color(g, kYellow);
         text(g, 22, kPanelCol, "MODEL OPTIONS:");
-        std::string words = extras.model_options, line;
-        int row = 23;
-        for (std::size_t a = 0; a <= words.size() && row <= 24; ++a) {
-            if (a == words.size() || words[a] == ' ') {
-                if (!line.empty()) text(g, row++, kPanelCol, io::pad(line, kPanelWidth));
-                line.clear();
-            } else {
-                line += static_cast<char>(std::toupper(static_cast<unsigned char>(words[a])));
-            }
-        }
+        std::string w = extras.model_options;
+        for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::size_t sp = w.find(' ');
+        text(g, 23, kPanelCol, io::pad(w.substr(0, sp), kPanelWidth));
+        if (sp != std::string::npos) text(g, 24, kPanelCol, io::pad(w.substr(sp + 1), kPanelWidth));
     }
 
     // 11. Panel frame.
