@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "io/records.h"
@@ -211,7 +212,22 @@ void write_run_out_note() {
 
 }  // namespace
 
+model::ModelSwitches options_from_environment() {
+    model::ModelSwitches s;
+    const char* words = std::getenv(kOptionsVariable);
+    if (words == nullptr) return s;
+    const std::string bad = model::set_option_words(s, words);
+    if (!bad.empty()) {
+        io::file_error(kOptionsVariable, "'" + io::printable(bad) + "' is not a model option (the options are " +
+                                             model::kOptionPassiveWind + " and " + model::kOptionDenseVertical + ")");
+    }
+    return s;
+}
+
 int run_dispmod(Console& con) {
+    // Model options, before anything is shown or written.
+    const model::ModelSwitches options = options_from_environment();
+
     // The shared records of the run.
     RunState rs;
     SourceRecord src;
@@ -273,7 +289,9 @@ int run_dispmod(Console& con) {
 
     // The dispersion, from the model input built from the deck.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    const model::ModelInput input = model_input(rs, src, conc_level);
+    model::ModelInput input = model_input(rs, src, conc_level);
+    input.switches.passive_wind = options.passive_wind;
+    input.switches.dense_vertical = options.dense_vertical;
     thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
     model::disperse(ctx, input, grid);
     if (rs.cd_grid_write == 1) {
@@ -337,6 +355,7 @@ int run_dispmod(Console& con) {
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
+        extras.model_options = model::option_words(input.switches);
         extras.keyboard = &con.in;   // the Enter wait reads the console's next line
         extras.console = &con.out;   // and its prompt goes to the console
         plot::dsplt(pd, extras);
