@@ -30,6 +30,8 @@ constexpr int kPanelCol = 55;
 constexpr int kPanelWidth = 26;
 // The unit suffixes "/s" and "-s" go directly after "kg" and "ppm".
 constexpr int kUnitSuffixCol = 79;
+// Empty panel row for the note that the footprint was cut at the wind change.
+constexpr int kCutNoteRow = 22;
 
 // Map geometry defaults (no aspect.dat): map share of the width and the
 // physical plot width in metres.
@@ -154,9 +156,8 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
     }
 }
 
-}  // namespace
-
-PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32_t plume_flag, double amount_in,
+// Steps 1-11: everything but the Enter prompt.
+PlotLayout draw_map(Graphics& g, const std::string& /*chem_code*/, std::int32_t plume_flag, double amount_in,
                        double level_in, std::int32_t contour_kind, double wind_in, const Row& x1_in,
                        double extent_x_in, const Row& y1_in, double extent_y_in, const Row& x2_in,
                        const Row& y2_in, const Row& half_width_in, const Row& row_time_in, std::int32_t n_in,
@@ -204,12 +205,22 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
     L.map_x2 = g.vx2;
     L.map_y2 = g.vy2;
 
-    // 4. Half range and scale.
+    // 4. Half range and scale. The window spans -R..R along the viewport's
+    // shorter side and as much more along the longer side as keeps one scale
+    // in x and y (rings stay circles, the source at the centre).
     const double R = 1.5 * std::max(std::fabs(extent_x), std::fabs(extent_y));
     const double S = R / (wi / 2.0);
     L.half_range = R;
     L.map_scale = S;
-    set_window(g, -R, -R, R, R);
+    const double span_x = g.vx2 - g.vx1, span_y = g.vy2 - g.vy1;  // pixels across the window
+    double rx = R, ry = R;
+    if (span_x > 0.0 && span_y > 0.0) {
+        if (span_x > span_y) rx = R * span_x / span_y;
+        else ry = R * span_y / span_x;
+    }
+    L.window_x = rx;
+    L.window_y = ry;
+    set_window(g, -rx, -ry, rx, ry);
 
     // 5. Footprint.
     set_color(g, kYellow);
@@ -267,27 +278,34 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
     }
     text(g, 27, kPanelCol, map_scale_label(S));
 
-    // 7. Axes.
+    // 7. Axes, from edge to edge of the window.
     set_color(g, kGreen);
-    move_to(g, R, 0.0);
-    line_to(g, -R, 0.0);
-    move_to(g, 0.0, R);
-    line_to(g, 0.0, -R);
+    move_to(g, rx, 0.0);
+    line_to(g, -rx, 0.0);
+    move_to(g, 0.0, ry);
+    line_to(g, 0.0, -ry);
 
-    // 8. Compass letters.
-    move_to(g, -0.1, R);
+    // 8. Compass letters at the window's edges.
+    move_to(g, -0.1, ry);
     out_gtext(g, "N");
-    move_to(g, -0.1, -0.95 * R);
+    move_to(g, -0.1, -0.95 * ry);
     out_gtext(g, "S");
-    move_to(g, 0.95 * R, 0.0);
+    move_to(g, 0.95 * rx, 0.0);
     out_gtext(g, "E");
-    move_to(g, -R, 0.0);
+    move_to(g, -rx, 0.0);
     out_gtext(g, "W");
 
-    // 9. Scale bar.
-    const double b = R - R / 40.0;
-    rectangle(g, true, -b, -b - R / 52.8, -b + R / 3.3, -b + R / 52.8);
-    move_to(g, -b, -b + R / 12.0);
+    // 9. Scale bar in the lower left corner, R / 40 in from both edges: it is
+    // S metres long, the distance its label states (one inch of the plot).
+    // A filled rectangle covers the pixels of both its corners, so its right
+    // edge is set one pixel short of -bx + S to make it S long in pixels.
+    const double bx = rx - R / 40.0, by = ry - R / 40.0;
+    L.bar_x1 = -bx;
+    L.bar_x2 = -bx + S;
+    L.bar_y = -by;
+    const double one_px = span_x > 0.0 ? 2.0 * rx / span_x : 0.0;  // m per pixel
+    rectangle(g, true, -bx, -by - R / 52.8, std::max(-bx, -bx + S - one_px), -by + R / 52.8);
+    move_to(g, -bx, -by + R / 12.0);
     out_gtext(g, scale_bar_label(S));
 
     // 10. Label panel.
@@ -314,6 +332,9 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
     text(g, 17, kPanelCol, hazard_width_label(2.0 * widest));
     set_text_color(g, kLightRed);
     text(g, 20, kPanelCol, hazard_distance_label(max_dist));
+    // The wind adjustment dropped the rows the cloud reaches after the wind
+    // change: the footprint drawn is not the whole hazard zone.
+    if (extras.truncation_flag == 1.0) text(g, kCutNoteRow, kPanelCol, kCutNote);
 
     // 11. Panel frame.
     set_viewport(g, trunc_px(nx * f), 0, nx, ny);
@@ -321,9 +342,23 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
     set_color(g, kGreen);
     rectangle(g, false, 0.0, 0.0, 1.0, 1.0);
 
-    // 12. The prompt.
+    return L;
+}
+
+void show_prompt(Graphics& g) {
     set_text_color(g, kYellow);
     text(g, 29, kPanelCol, kEnterPrompt);
+}
+
+}  // namespace
+
+PlotLayout render_plot(Graphics& g, const std::string& chem_code, std::int32_t plume_flag, double amount,
+                       double plot_level, std::int32_t contour_kind, double wind_speed, const Row& x1,
+                       double extent_x, const Row& y1, double extent_y, const Row& x2, const Row& y2,
+                       const Row& half_width, const Row& row_time, std::int32_t n, const PlotExtras& extras) {
+    PlotLayout L = draw_map(g, chem_code, plume_flag, amount, plot_level, contour_kind, wind_speed, x1, extent_x,
+                            y1, extent_y, x2, y2, half_width, row_time, n, extras);
+    show_prompt(g);
     return L;
 }
 
@@ -332,9 +367,11 @@ void dsplt(const std::string& chem_code, std::int32_t plume_flag, double amount,
            double extent_y, const Row& x2, const Row& y2, const Row& half_width, const Row& row_time,
            std::int32_t n, const PlotExtras& extras) {
     Graphics g;
-    render_plot(g, chem_code, plume_flag, amount, plot_level, contour_kind, wind_speed, x1, extent_x, y1,
-                extent_y, x2, y2, half_width, row_time, n, extras);
+    draw_map(g, chem_code, plume_flag, amount, plot_level, contour_kind, wind_speed, x1, extent_x, y1, extent_y, x2,
+             y2, half_width, row_time, n, extras);
+    // The picture is the map and its panel; the prompt is for the screen only.
     save_png(g, io::case_output_path(kPictureName));
+    show_prompt(g);
     // A console line ends CR LF like every other line the programs write there.
     if (extras.console != nullptr) *extras.console << kEnterPrompt << "\r\n" << std::flush;
     if (extras.keyboard != nullptr) {
