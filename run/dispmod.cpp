@@ -26,6 +26,7 @@
 #include "run/deckfields.h"
 #include "run/dialogue.h"
 #include "run/plotfile.h"
+#include "run/resultjson.h"
 #include "run/results.h"
 #include "thermo/cloudstate.h"
 
@@ -192,6 +193,13 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
 
+    // The deck as read, for RESULT.json: the release mode is folded next and
+    // the driver writes the pre-travel values back.
+    ResultRecord result;
+    result.run_started_utc = utc_now();
+    result.deck = rs;
+    result.deck_source = src;
+
     // Step 6.
     const CdGridStep cd = fold_release_mode(rs);
     src.release_mode = rs.release_mode;
@@ -291,6 +299,19 @@ int run_dispmod(Console& con) {
         pd.max_hazard_distance = summary.max_hazard_distance;
         pd.fp = fp;
         write_plot_file(pd);
+        // RESULT.json after the plot data file, so it is never the older of the two.
+        result.release_mode = rs.release_mode;
+        result.level = (rs.release_mode == 2 ? plume : puff).level;
+        result.level_source = lim.new_limit > 0.0    ? LevelSource::NewLimit
+                              : rs.contour_kind == 1 ? LevelSource::Deck
+                              : rs.conc_level == 0.0 ? LevelSource::ChemicalDefault
+                                                     : LevelSource::Deck;
+        result.summary = summary;
+        result.grid = &grid;
+        result.table = rs.release_mode == 2 ? &plume : &puff;
+        result.footprint = &fp;
+        write_result_file(result);
+        ++result.pass;
         message(con, " ");
 
         // Step 18: the time of the last row of the cloud history, in minutes.
