@@ -25,9 +25,11 @@
 #include "run/deck.h"
 #include "run/deckfields.h"
 #include "run/dialogue.h"
-#include "run/plotfile.h"
+#include "run/modelinput.h"
+#include "plot/plotfile.h"
 #include "run/resultjson.h"
 #include "run/results.h"
+#include "run/windfile.h"
 #include "thermo/cloudstate.h"
 
 namespace run {
@@ -133,6 +135,33 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
     return {};
 }
 
+plot::PlotData plot_data(const model::ModelInput& in, const model::FootprintArrays& fp,
+                         const model::HazardSummary& summary, double plot_level, double extent_x,
+                         double extent_y) {
+    static_assert(plot::kPlotRows == model::kPoints, "a plot holds every footprint row");
+    plot::PlotData pd;
+    pd.chem_code = in.chem_code;
+    pd.n = fp.footprint_rows;
+    pd.contour_kind = in.contour.kind;
+    pd.release = in.source.release_mode == model::kPuffRelease ? plot::ReleaseKind::Puff : plot::ReleaseKind::Plume;
+    pd.amount = in.source.amount;
+    pd.extent_x = extent_x;
+    pd.extent_y = extent_y;
+    pd.plot_level = plot_level;
+    pd.wind_speed = in.atmosphere.wind_speed;
+    pd.hazard_area = summary.hazard_area;
+    pd.max_hazard_distance = summary.max_hazard_distance;
+    pd.fp.left_x = fp.left_x;
+    pd.fp.left_y = fp.left_y;
+    pd.fp.right_x = fp.right_x;
+    pd.fp.right_y = fp.right_y;
+    pd.fp.centre_x = fp.centre_x;
+    pd.fp.centre_y = fp.centre_y;
+    pd.fp.half_width = fp.half_width;
+    pd.fp.row_time = fp.row_time;
+    return pd;
+}
+
 namespace {
 
 // Where the run continues after the end-of-run dialogue.
@@ -180,9 +209,15 @@ int run_dispmod(Console& con) {
     }
     // A deck that was read but describes no case that can be computed ends
     // the same way, after saying what to change.
+    // The level of concern the contour is drawn at: a deck level of 0.0
+    // stands for the chemical's default level, which is what the model
+    // contours and therefore what the plot and the limit window show.
     DeckProblem problem = check_deck(rs);
-    if (problem.message.empty())
-        problem = check_deck_values(rs, src, model::level_of_concern_default(store, rs.chem_code, rs.conc_level));
+    double conc_level = 0.0;
+    if (problem.message.empty()) {
+        conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
+        problem = check_deck_values(rs, src, conc_level);
+    }
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';
@@ -210,25 +245,24 @@ int run_dispmod(Console& con) {
 
     // Steps 7-9.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
-    model::disperse(ctx, rs, src, grid, rs.release_mode);
+    const model::ModelInput input = model_input(rs, src, conc_level);
+    thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
+    model::disperse(ctx, input, grid);
     if (rs.cd_grid_write == 1) {
         message(con, "WRITING CALCULATED VALUES TO FILES");
         write_cd_grid(grid);
     }
     lim.new_limit = 0.0;
 
-    // The level of concern the contour is drawn at: a deck level of 0.0
-    // stands for the chemical's default level, which is what the model
-    // contours and therefore what the plot and the limit window show.
-    const double conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
-
     double plot_level = 0.0;
     Entry entry = Entry::Contour;
     while (entry != Entry::End) {
+        // The contour's level and profile: the deck's, or the ones the user
+        // chose in the dialogue.
+        const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
         if (entry == Entry::Contour) {
             // Step 10.
-            model::contour_run(rs, grid, rs.release_mode, lim.new_limit, puff, plume, summary);
+            model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
             entry = Entry::Wind;
         }
         if (entry == Entry::Wind) {
@@ -236,9 +270,11 @@ int run_dispmod(Console& con) {
             if (rs.wind_mode == 1) {
                 message(con, "PERFORMING WIND MEANDER CALCULATIONS");
                 if (rs.release_mode == 1)
-                    model::wind_meander(wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
                 else if (rs.release_mode == 2)
-                    model::wind_meander(wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
             } else {
                 message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
                 if (rs.release_mode == 1)
@@ -250,9 +286,7 @@ int run_dispmod(Console& con) {
             message(con, "WRITING CALCULATED VALUES TO FILES");
             write_results_report(rs, grid, puff, plume, rs.release_mode);
             // Step 14.
-            plot_level = conc_level;
-            if (rs.contour_kind == 1) plot_level = rs.dose_level;
-            if (lim.new_limit > 0.0) plot_level = lim.new_limit;
+            plot_level = setting.level;
             entry = Entry::Plot;
         }
 
@@ -270,35 +304,18 @@ int run_dispmod(Console& con) {
                                 footprint_extent(2, n, fp.right_y, fp.half_width));
         }
 
-        // Step 16.
-        const std::int32_t plume_flag = is_puff ? 0 : 1;
+        // The plot: drawn, then saved as the plot data file.
+        const plot::PlotData pd = plot_data(input, fp, summary, plot_level, extent_x, extent_y);
         plot::PlotExtras extras;
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
         extras.keyboard = &con.in;   // the Enter wait reads the console's next line
         extras.console = &con.out;   // and its prompt goes to the console
-        plot::dsplt(rs.chem_code, plume_flag, src.amount, plot_level, rs.contour_kind, rs.wind_speed,
-                    is_puff ? fp.centre_x : fp.left_x, extent_x, is_puff ? fp.centre_y : fp.left_y, extent_y,
-                    is_puff ? fp.centre_x : fp.right_x, is_puff ? fp.centre_y : fp.right_y, fp.half_width,
-                    fp.row_time, n, extras);
+        plot::dsplt(pd, extras);
 
-        // Step 17.
         message(con, "WRITING CALCULATED VALUES TO FILES");
-        PlotData pd;
-        pd.chem_code = rs.chem_code;
-        pd.n = n;
-        pd.contour_kind = rs.contour_kind;
-        pd.plume_flag = rs.release_mode - 1;
-        pd.amount = src.amount;
-        pd.extent_x = extent_x;
-        pd.extent_y = extent_y;
-        pd.plot_level = plot_level;
-        pd.wind_speed = rs.wind_speed;
-        pd.hazard_area = summary.hazard_area;
-        pd.max_hazard_distance = summary.max_hazard_distance;
-        pd.fp = fp;
-        write_plot_file(pd);
+        plot::write_plot_file(pd);
         // RESULT.json after the plot data file, so it is never the older of the two.
         result.release_mode = rs.release_mode;
         result.level = (rs.release_mode == 2 ? plume : puff).level;
@@ -315,7 +332,7 @@ int run_dispmod(Console& con) {
         message(con, " ");
 
         // Step 18: the time of the last row of the cloud history, in minutes.
-        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, 1) / 60.0 : 0.0;
+        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, model::kColTime) / 60.0 : 0.0;
         lim.conc_limit = conc_level;
         lim.dose_limit = rs.dose_level;
         lim.limit_kind = rs.contour_kind;
