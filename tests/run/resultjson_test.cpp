@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <png.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -220,6 +222,31 @@ TEST_F(ResultTest, TruncatedFootprintAndDefaultLevelAreWarned) {
     ASSERT_EQ(r["warnings"].size(), 2u);
     EXPECT_NE(r["warnings"][0].get<std::string>().find("default"), std::string::npos);
     EXPECT_NE(r["warnings"][1].get<std::string>().find("cut"), std::string::npos);
+
+    // dispmod's map says so in row 22 of the panel (light red ink there, none
+    // in the same row of an uncut run's map).
+    const auto light_red_in_row_22 = [] {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, "TSTDSPLT.PNG")) return -1L;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1L;
+        const long w = image.width, cell_w = w / 80, cell_h = static_cast<long>(image.height) / 30;
+        long ink = 0;
+        for (long y = 21 * cell_h; y < 22 * cell_h; ++y)
+            for (long x = 54 * cell_w; x < w - 1; ++x) {
+                const std::size_t i = 3 * static_cast<std::size_t>(y * w + x);
+                ink += rgb[i] == 255 && rgb[i + 1] == 85 && rgb[i + 2] == 85;
+            }
+        return ink;
+    };
+    EXPECT_GT(light_red_in_row_22(), 100);
+    support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / "chlorine-puff");
+    ASSERT_EQ(run_dispmod_with(""), 0);
+    EXPECT_FALSE(load("RESULT.json")["zones"][0]["summary"]["truncated"].get<bool>());
+    EXPECT_EQ(light_red_in_row_22(), 0);
 }
 
 TEST_F(ResultTest, UnwritableResultNamesTheFileAndLeavesNoTemporary) {
