@@ -170,14 +170,32 @@ std::unique_ptr<OGRGeometry> local_geometry(const ResultFootprint& r) {
                  std::to_string(std::max(0, ring.getNumPoints() - 1)) + "); there is no area to export");
         auto poly = std::make_unique<OGRPolygon>();
         poly->addRing(&ring);
-        if (poly->get_Area() <= 0.0) fail(std::string(kResultName) + ": the footprint outline has no area");
-        if (poly->IsValid()) return poly;
-        // A curved plume whose edges cross: GEOS splits it into valid parts
-        // and the union joins them again.
-        std::unique_ptr<OGRGeometry> valid(poly->MakeValid());
-        if (!valid) fail(std::string(kResultName) + ": the footprint outline cannot be made a valid polygon");
-        std::unique_ptr<OGRGeometry> joined(valid->UnionCascaded());
-        return joined ? std::move(joined) : std::move(valid);
+        std::unique_ptr<OGRGeometry> result = std::move(poly);
+        if (!result->IsValid()) {
+            // A curved plume whose edges cross: GEOS splits it into valid
+            // parts and the union joins them again.
+            std::unique_ptr<OGRGeometry> valid(result->MakeValid());
+            if (!valid) fail(std::string(kResultName) + ": the footprint outline cannot be made a valid polygon");
+            // Lines and points left over from a collapsed outline carry no area.
+            OGRMultiPolygon areas;
+            const auto keep = [&](const OGRGeometry* g) {
+                if (wkbFlatten(g->getGeometryType()) == wkbPolygon) areas.addGeometry(g);
+                else if (wkbFlatten(g->getGeometryType()) == wkbMultiPolygon)
+                    for (const OGRPolygon* p : *g->toMultiPolygon()) areas.addGeometry(p);
+            };
+            if (OGR_GT_IsSubClassOf(wkbFlatten(valid->getGeometryType()), wkbGeometryCollection))
+                for (const OGRGeometry* g : *valid->toGeometryCollection()) keep(g);
+            else keep(valid.get());
+            std::unique_ptr<OGRGeometry> joined(areas.UnionCascaded());
+            if (!joined) fail(std::string(kResultName) + ": the footprint outline cannot be made a valid polygon");
+            result = std::move(joined);
+        }
+        const OGRwkbGeometryType t = wkbFlatten(result->getGeometryType());
+        const double area = t == wkbPolygon        ? result->toPolygon()->get_Area()
+                            : t == wkbMultiPolygon ? result->toMultiPolygon()->get_Area()
+                                                   : 0.0;
+        if (!(area > 0.0)) fail(std::string(kResultName) + ": the footprint outline has no area");
+        return result;
     }
     OGRMultiPolygon circles;
     for (const Circle& c : r.circles) {

@@ -445,6 +445,46 @@ TEST_F(GisTest, ExistingFileIsReplacedOnlyWithForce) {
     EXPECT_TRUE(read_back("zone1.geojson").geom);
 }
 
+// A plume outline whose edges cross (a sharp turn of a meandering wind) is
+// made a valid polygon by GEOS, keeping its area.
+TEST_F(GisTest, CrossingPlumeEdgesGiveAValidPolygon) {
+    write_made_up_plume(270.0, 4);
+    Json r = result();
+    // The outline of a figure-eight: the two lobes share one crossing point.
+    r["zones"][0]["footprint"]["outline"] =
+        Json::parse("[[0,0],[1000,1000],[2000,1000],[2000,0],[1000,1000],[0,1000],[0,0]]");
+    std::ofstream("RESULT.json") << r.dump();
+    std::string err;
+    ASSERT_EQ(export_with({"--lat", "40", "--lon", "-3.7", "--format", "gpkg"}, &err), 0) << err;
+    const ReadBack rb = read_back("footprint.gpkg");
+    ASSERT_TRUE(rb.geom);
+    EXPECT_TRUE(rb.geom->IsValid());
+    const Geod geod;
+    EXPECT_NEAR(geod.area(*rb.geom), 1.0e6, 0.005e6);  // two triangles of 500000 m2
+}
+
+// The command as zeph calls it: messages on standard error prefixed with
+// the command, and its exit status.
+TEST_F(GisTest, CommandReportsOnStandardError) {
+    write_made_up_plume(270.0);
+    std::vector<std::string> args{"export", "--lat", "95", "--lon", "5"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    const int bad = gis::export_command(static_cast<int>(argv.size()), argv.data());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(err.rfind("zeph export: ", 0), 0u) << err;
+    EXPECT_NE(err.find("latitude 95"), std::string::npos) << err;
+    args[2] = "45";
+    argv.clear();
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gis::export_command(static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(export_files(), (std::vector<std::string>{"footprint.geojson", "footprint.gpkg", "footprint.kml"}));
+}
+
 // The files as a GIS reader sees them: ogrinfo (gdal-bin) reads each with
 // one feature in WGS 84.
 TEST_F(GisTest, OgrinfoReadsTheThreeFiles) {

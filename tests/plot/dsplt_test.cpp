@@ -533,8 +533,11 @@ TEST_F(DspltTest, PanelTextInTheLastColumnIsNotCutByTheFrame) {
                     const int b = pixel(ref, (ref_col - 1) * g.cell_w + x, 4 * g.cell_h + y);
                     const bool frame = col == 80 && x == g.cell_w - 1;
                     ink += b == 2;
-                    if (!frame) diff += a != b;
-                    else EXPECT_EQ(b, 0) << "the glyph reaches the frame's pixel column, row " << y;
+                    if (!frame) {
+                        diff += a != b;
+                    } else {
+                        EXPECT_EQ(b, 0) << "the glyph reaches the frame's pixel column, row " << y;
+                    }
                 }
             EXPECT_GT(ink, 0);
             return diff;
@@ -567,8 +570,11 @@ TEST_F(DspltTest, TruncatedFootprintIsNotedInThePanel) {
     render(cut, c);
     expect_cells(cut, 22, 55, "FOOTPRINT CUT: WIND CHANGE", 12);
     // Nothing else of the panel moves.
-    for (int row = 1; row <= 30; ++row)
-        if (row != 22) EXPECT_EQ(text_at(cut, row, 55, 26), text_at(plain, row, 55, 26)) << row;
+    for (int row = 1; row <= 30; ++row) {
+        if (row != 22) {
+            EXPECT_EQ(text_at(cut, row, 55, 26), text_at(plain, row, 55, 26)) << row;
+        }
+    }
 }
 
 TEST(PlotLabels, SourceMassAboveTheLimitTakesTheExponentForm) {
