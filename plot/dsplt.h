@@ -7,19 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "plot/graphics.h"
 #include "plot/plotfile.h"
 
 namespace plot {
 
 struct Graphics;
 
-// Thrown when no graphics mode can be set; each program prints its own text
-// ("ERROR: cannot set graphics mode" in dispmod, "Error: cannot set graphics
-// mode" in plotview) and ends with kGraphicsErrorStatus.
-struct GraphicsModeError : std::runtime_error {
-    GraphicsModeError() : std::runtime_error("cannot set graphics mode") {}
-};
-inline constexpr int kGraphicsErrorStatus = 3;
+// GraphicsModeError and kGraphicsErrorStatus: plot/graphics.h.
 
 // Name of the picture of the screen, written in the current folder.
 inline constexpr const char* kPictureName = "TSTDSPLT.PNG";
@@ -64,7 +59,8 @@ PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras)
 
 // Draws the plot, saves it as TSTDSPLT.PNG in the current folder (the map
 // and panel, without the Enter prompt), shows the prompt, waits for one line
-// from the keyboard (going on at once when it has ended) and returns. Throws GraphicsModeError, io::FileError (PROGNAME.INC missing).
+// from the keyboard (going on at once when it has ended) and returns.
+// Throws GraphicsModeError, io::FileError (PROGNAME.INC missing).
 void dsplt(const PlotData& d, const PlotExtras& extras);
 
 }  // namespace plot
