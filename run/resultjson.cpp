@@ -136,6 +136,19 @@ const char* level_source_text(LevelSource s) {
     return "deck";
 }
 
+// Where exactly the level came from, in words.
+std::string level_origin(const ResultRecord& r) {
+    switch (r.level_source) {
+    case LevelSource::NewLimit: return "contour limit entered in the end-of-run dialogue";
+    case LevelSource::ChemicalDefault:
+        return "property 301 (default level of concern) of " + rtrim(r.deck.chem_code) + "PROP.DAT";
+    case LevelSource::Deck:
+        break;
+    }
+    const deck::Field f = r.deck.contour_kind == 1 ? deck::Field::DoseLevel : deck::Field::ConcLevel;
+    return "DISP.INP " + deck::where(f) + " (" + std::string(deck::spec(f).name) + ")";
+}
+
 // Row of the cloud history where the dense phase ended (header row, column
 // 3), with its distance and time; null when the grid does not name one.
 Json transition_json(const model::TrackGrid* g) {
@@ -214,6 +227,7 @@ Json zone_json(const ResultRecord& r) {
     c["level"] = number(r.level);
     c["unit"] = kind == 1 ? "ppm-s" : "ppm";
     c["level_source"] = level_source_text(r.level_source);
+    c["level_origin"] = level_origin(r);
     z["contour"] = std::move(c);
 
     Json s;

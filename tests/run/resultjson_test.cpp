@@ -171,6 +171,7 @@ TEST_F(ResultTest, PuffRunRoundTripsTheDeckAndTheReport) {
     EXPECT_EQ(z["contour"]["kind"], "concentration");
     EXPECT_EQ(z["contour"]["unit"], "ppm");
     EXPECT_EQ(z["contour"]["level_source"], "deck");
+    EXPECT_EQ(z["contour"]["level_origin"].get<std::string>().rfind("DISP.INP record 9, columns 2-10", 0), 0u);
     EXPECT_EQ(z["footprint"]["kind"], "puff");
     EXPECT_EQ(z["footprint"]["circles"].size(), z["footprint"]["rows"].get<std::size_t>());
     EXPECT_FALSE(z["summary"]["truncated"].get<bool>());
@@ -219,6 +220,7 @@ TEST_F(ResultTest, TruncatedFootprintAndDefaultLevelAreWarned) {
     const Json& z = r["zones"][0];
     EXPECT_TRUE(z["summary"]["truncated"].get<bool>());
     EXPECT_EQ(z["contour"]["level_source"], "chemical default");
+    EXPECT_EQ(z["contour"]["level_origin"], "property 301 (default level of concern) of CLXPROP.DAT");
     ASSERT_EQ(r["warnings"].size(), 2u);
     EXPECT_NE(r["warnings"][0].get<std::string>().find("default"), std::string::npos);
     EXPECT_NE(r["warnings"][1].get<std::string>().find("cut"), std::string::npos);
