@@ -256,7 +256,11 @@ int run_dispmod(Console& con) {
 
     double plot_level = 0.0;
     Entry entry = Entry::Contour;
+    result.pass = 0;
     while (entry != Entry::End) {
+        // A pass that starts at the contour or the wind step computes anew;
+        // one that only plots again keeps the pass number.
+        if (entry != Entry::Plot) ++result.pass;
         // The contour's level and profile: the deck's, or the ones the user
         // chose in the dialogue.
         const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
@@ -327,7 +331,6 @@ int run_dispmod(Console& con) {
         result.table = rs.release_mode == 2 ? &plume : &puff;
         result.footprint = &fp;
         write_result_file(result);
-        ++result.pass;
         message(con, " ");
 
         // The limit record of the dialogue; the cloud time is that of the

@@ -29,7 +29,7 @@ enum class LevelSource { Deck, ChemicalDefault, NewLimit };
 struct ResultRecord {
     std::string program = "dispmod";
     std::string run_started_utc;  // ISO 8601, "2026-12-24T17:40:22Z"
-    std::int32_t pass = 1;        // 1 for the first computation, +1 for each later pass of the run
+    std::int32_t pass = 1;        // 1 for the first computation, +1 for each later computation of the run
     // The deck as read, before the release mode was folded and before the
     // driver wrote the pre-travel values back.
     RunState deck;

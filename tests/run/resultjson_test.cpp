@@ -180,6 +180,13 @@ TEST_F(ResultTest, PuffRunRoundTripsTheDeckAndTheReport) {
     EXPECT_FALSE(fs::exists("RESULT.json.tmp"));
     // Never older than the plot data file.
     EXPECT_GE(fs::last_write_time("RESULT.json"), fs::last_write_time(io::case_output_path("TSTDSPLT.DAT")));
+
+    // A second plot without a new computation (the run-options menu left at
+    // once) rewrites the file as the same pass.
+    fs::remove("RESULT.json");
+    ASSERT_EQ(run_dispmod_with("\n1\n4\n\n"), 0);
+    EXPECT_EQ(load("RESULT.json")["pass"], 1);
+    EXPECT_GE(fs::last_write_time("RESULT.json"), fs::last_write_time(io::case_output_path("TSTDSPLT.DAT")));
 }
 
 TEST_F(ResultTest, PlumeDoseRunAndASecondPassRewriteTheFile) {
