@@ -237,6 +237,27 @@ std::unique_ptr<OGRSpatialReference> wgs84() {
     return srs;
 }
 
+// Longitudes kept within 180 degrees of the site's: PROJ gives -180..180, so
+// a footprint across the antimeridian would otherwise jump round the globe.
+// GIS readers take longitudes beyond +-180; the GeoJSON writer (RFC 7946)
+// cuts such a polygon at the antimeridian itself.
+void unwrap_longitudes(OGRGeometry& g, double site_lon) {
+    const auto ring = [&](OGRLinearRing* r) {
+        for (int k = 0; k < r->getNumPoints(); ++k) {
+            double lon = r->getX(k);
+            if (lon - site_lon > 180.0) lon -= 360.0;
+            else if (lon - site_lon < -180.0) lon += 360.0;
+            r->setPoint(k, lon, r->getY(k));
+        }
+    };
+    const auto poly = [&](OGRPolygon* p) {
+        for (OGRLinearRing* r : *p) ring(r);
+    };
+    if (wkbFlatten(g.getGeometryType()) == wkbPolygon) poly(g.toPolygon());
+    else if (wkbFlatten(g.getGeometryType()) == wkbMultiPolygon)
+        for (OGRPolygon* p : *g.toMultiPolygon()) poly(p);
+}
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -461,6 +482,7 @@ int run_export(const ExportRequest& req, std::ostream& err) {
         if (!ct) fail(std::string("cannot set up the projection to WGS 84 (") + CPLGetLastErrorMsg() + ")");
         if (geom->transform(ct.get()) != OGRERR_NONE)
             fail(std::string("the footprint cannot be projected (") + CPLGetLastErrorMsg() + ")");
+        unwrap_longitudes(*geom, site.lon);
 
         for (std::size_t k = 0; k < req.formats.size(); ++k) {
             const fs::path tmp = targets[k].parent_path() / (targets[k].filename().string() + ".tmp");

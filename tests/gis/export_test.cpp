@@ -485,6 +485,36 @@ TEST_F(GisTest, CommandReportsOnStandardError) {
     EXPECT_EQ(export_files(), (std::vector<std::string>{"footprint.geojson", "footprint.gpkg", "footprint.kml"}));
 }
 
+// A footprint across the antimeridian keeps its area in every format and
+// stays beside the site (no polygon round the globe).
+TEST_F(GisTest, FootprintAcrossTheAntimeridianStaysInOnePlace) {
+    write_made_up_plume(270.0);  // 10 km towards the east
+    const double area_m2 = result()["zones"][0]["footprint"]["outline_area_m2"].get<double>();
+    std::string err;
+    ASSERT_EQ(export_with({"--lat", "-17", "--lon", "179.95"}, &err), 0) << err;
+    const Geod geod;
+    for (const char* file : kFiles) {
+        SCOPED_TRACE(file);
+        const ReadBack rb = read_back(file);
+        ASSERT_TRUE(rb.geom);
+        EXPECT_NEAR(geod.area(*rb.geom), area_m2, 0.005 * area_m2);
+        // Every vertex within 20 km of the site.
+        for (const auto& p : vertices(*rb.geom)) ASSERT_LT(geod.distance(-17.0, 179.95, p[1], p[0]), 20000.0);
+        // Each polygon spans a fraction of a degree of longitude, not the
+        // globe. (KML keeps longitudes within -180..180; Google Earth joins
+        // the vertices the short way across the antimeridian.)
+        if (std::string(file) == "footprint.kml") continue;
+        std::vector<const OGRPolygon*> parts;
+        if (wkbFlatten(rb.geom->getGeometryType()) == wkbPolygon) parts.push_back(rb.geom->toPolygon());
+        else for (const OGRPolygon* p : *rb.geom->toMultiPolygon()) parts.push_back(p);
+        for (const OGRPolygon* p : parts) {
+            OGREnvelope env;
+            p->getEnvelope(&env);
+            EXPECT_LT(env.MaxX - env.MinX, 0.2) << env.MinX << " .. " << env.MaxX;
+        }
+    }
+}
+
 // The files as a GIS reader sees them: ogrinfo (gdal-bin) reads each with
 // one feature in WGS 84.
 TEST_F(GisTest, OgrinfoReadsTheThreeFiles) {
