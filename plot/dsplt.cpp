@@ -156,7 +156,7 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
     }
 }
 
-// Steps 1-11: everything but the Enter prompt.
+// The map and its label panel: the whole plot but the Enter prompt.
 PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     // The record's values under the names the drawing uses: x1, y1 the puff's
     // centre line or the plume's left edge, x2, y2 the plume's right edge.
