@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <png.h>
@@ -280,6 +281,13 @@ TEST_F(ResultTest, UnwritableResultNamesTheFileAndLeavesNoTemporary) {
 // the documentation page.
 void collect(const Json& doc, const Json& schema, const std::string& path, std::set<std::string>& missing,
              std::set<std::string>& keys) {
+    // The schema's required keys, fixed values and value lists hold.
+    if (schema.contains("required") && doc.is_object())
+        for (const Json& k : schema["required"])
+            if (!doc.contains(k.get<std::string>())) missing.insert(path + "/" + k.get<std::string>() + " (required)");
+    if (schema.contains("const") && doc != schema["const"]) missing.insert(path + " (not the fixed value)");
+    if (schema.contains("enum") && std::find(schema["enum"].begin(), schema["enum"].end(), doc) == schema["enum"].end())
+        missing.insert(path + " (not one of the listed values)");
     if (doc.is_object()) {
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             const Json* sub = nullptr;
