@@ -29,6 +29,7 @@
 #include "run/dialogue.h"
 #include "run/modelinput.h"
 #include "plot/plotfile.h"
+#include "run/resultjson.h"
 #include "run/results.h"
 #include "run/windfile.h"
 #include "thermo/cloudstate.h"
@@ -278,6 +279,12 @@ int run_dispmod(Console& con) {
 
     for (const std::string& w : deck_range_warnings(rs, src)) std::cerr << "dispmod: " << w << '\n';
     std::cerr.flush();
+    // The deck as read, for RESULT.json: the release mode is folded next and
+    // the driver writes the pre-travel values back.
+    ResultRecord result;
+    result.run_started_utc = utc_now();
+    result.deck = rs;
+    result.deck_source = src;
 
     // Release modes 3..6: CD.OUT read first, or written after the dispersion.
     const CdGridStep cd = fold_release_mode(rs);
@@ -302,7 +309,11 @@ int run_dispmod(Console& con) {
 
     double plot_level = 0.0;
     Entry entry = Entry::Contour;
+    result.pass = 0;
     while (entry != Entry::End) {
+        // A pass that starts at the contour or the wind step computes anew;
+        // one that only plots again keeps the pass number.
+        if (entry != Entry::Plot) ++result.pass;
         // The contour's level and profile: the deck's, or the ones the user
         // chose in the dialogue.
         const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
@@ -362,6 +373,18 @@ int run_dispmod(Console& con) {
 
         message(con, "WRITING CALCULATED VALUES TO FILES");
         plot::write_plot_file(pd);
+        // RESULT.json after the plot data file, so it is never the older of the two.
+        result.release_mode = rs.release_mode;
+        result.level = (rs.release_mode == 2 ? plume : puff).level;
+        result.level_source = lim.new_limit > 0.0    ? LevelSource::NewLimit
+                              : rs.contour_kind == 1 ? LevelSource::Deck
+                              : rs.conc_level == 0.0 ? LevelSource::ChemicalDefault
+                                                     : LevelSource::Deck;
+        result.summary = summary;
+        result.grid = &grid;
+        result.table = rs.release_mode == 2 ? &plume : &puff;
+        result.footprint = &fp;
+        write_result_file(result);
         message(con, " ");
 
         // The limit record of the dialogue; the cloud time is that of the
