@@ -277,7 +277,8 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
 
-    for (const std::string& w : deck_range_warnings(rs, src)) std::cerr << "dispmod: " << w << '\n';
+    const std::vector<std::string> range_warnings = deck_range_warnings(rs, src);
+    for (const std::string& w : range_warnings) std::cerr << "dispmod: " << w << '\n';
     std::cerr.flush();
     // The deck as read, for RESULT.json: the release mode is folded next and
     // the driver writes the pre-travel values back.
@@ -285,6 +286,7 @@ int run_dispmod(Console& con) {
     result.run_started_utc = utc_now();
     result.deck = rs;
     result.deck_source = src;
+    result.deck_warnings = range_warnings;
 
     // Release modes 3..6: CD.OUT read first, or written after the dispersion.
     const CdGridStep cd = fold_release_mode(rs);
@@ -384,6 +386,7 @@ int run_dispmod(Console& con) {
         result.grid = &grid;
         result.table = rs.release_mode == 2 ? &plume : &puff;
         result.footprint = &fp;
+        result.model_options = model::option_words(input.switches);
         write_result_file(result);
         message(con, " ");
 
