@@ -24,6 +24,7 @@
 #include "props/store.h"
 #include "run/deck.h"
 #include "run/dialogue.h"
+#include "run/notice.h"
 #include "run/plotfile.h"
 #include "run/results.h"
 #include "thermo/cloudstate.h"
@@ -267,7 +268,10 @@ int run_dispmod(Console& con) {
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
-        extras.keyboard = &con.in;   // the Enter wait reads the console's next line
+        // The Enter wait reads the console's next line; scrmgr hears that the map is up.
+        PictureWaitBuf wait_buf(con.in, io::case_output_path(plot::kPictureName));
+        std::istream wait_in(&wait_buf);
+        extras.keyboard = &wait_in;
         extras.console = &con.out;   // and its prompt goes to the console
         plot::dsplt(rs.chem_code, plume_flag, src.amount, plot_level, rs.contour_kind, rs.wind_speed,
                     is_puff ? fp.centre_x : fp.left_x, extent_x, is_puff ? fp.centre_y : fp.left_y, extent_y,
