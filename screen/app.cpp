@@ -52,6 +52,8 @@ constexpr std::size_t kMaxQueued = 1000;
 constexpr std::size_t kMaxToChild = 1 << 20;
 // Quiet time after which we look whether the command waits for a line, ms.
 constexpr int kIdleMs = 250;
+// Keys typed ahead while nothing is asked, kept for the next question.
+constexpr std::size_t kMaxTypeAhead = 64;
 // Longest line typed at a console wait.
 constexpr std::size_t kMaxTyped = 200;
 
@@ -102,6 +104,7 @@ struct App {
     Clock::time_point last_output = Clock::now();
     Clock::time_point last_idle_check = Clock::now();
     bool too_small = false;
+    std::deque<KeyPress> type_ahead;
     std::map<std::pair<int, int>, short> pairs;
     short next_pair = 1;
 };
@@ -354,6 +357,8 @@ void draw_layer(App& a, const Layer& l, bool window, bool is_top) {
         if (chosen) attron(A_REVERSE);
         put(row, x0, l.lines[r], max_col);
         if (chosen) attroff(A_REVERSE);
+        // A mark beside the chosen item, for terminals (and readers) without reverse video.
+        if (chosen) put(row, x0 - 1, ">", max_col);
     }
     const std::vector<int> foc = focusable(l);
     const int focus_index = (is_top && a.s.ask == Ask::Screen && !foc.empty())
@@ -367,7 +372,8 @@ void draw_layer(App& a, const Layer& l, bool window, bool is_top) {
             const int row = y0 + f.def.row - 1 + r;
             if (row >= max_row) break;
             std::string v = f.def.rows > 1 ? f.rows[static_cast<std::size_t>(r)] : f.value;
-            v.resize(static_cast<std::size_t>(f.def.width), ' ');
+            // The free room of a field that can be typed into shows as '_'.
+            v.resize(static_cast<std::size_t>(f.def.width), f.editable && f.def.rows == 1 ? '_' : ' ');
             int attr = f.editable || f.def.rows > 1 ? A_UNDERLINE : A_BOLD;
             if (focused && (f.def.rows == 1 || r == a.s.list_row)) attr = A_REVERSE;
             attron(attr);
@@ -506,7 +512,7 @@ void handle_key(App& a, const KeyPress& k) {
     if (a.wait.active) {
         if (k.key == Key::Enter || (k.key == Key::MouseRight)) {
             send_line(a, filtered(a.wait.typed));
-            add_console(a, "> " + a.wait.typed);
+            add_console(a, "> " + (a.wait.typed.empty() ? std::string("(Enter)") : a.wait.typed));
             a.wait = Wait{};
             a.picture.reset();
         } else if (k.key == Key::Char && a.wait.typed.size() < kMaxTyped) {
@@ -517,7 +523,9 @@ void handle_key(App& a, const KeyPress& k) {
         return;
     }
     if (a.s.ask == Ask::None) {
-        a.s.hint = "nothing is asked now; " + a.command + " is working";
+        // Typed ahead: kept for the next question.
+        if (a.type_ahead.size() < kMaxTypeAhead) a.type_ahead.push_back(k);
+        else a.s.hint = "nothing is asked now; " + a.command + " is working";
         return;
     }
     const Outcome o = press(a.s, k.key, k.ch);
@@ -562,7 +570,7 @@ int scrmgr_main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     ::signal(SIGPIPE, SIG_IGN);
     App a;
-    a.command = argv[1];
+    a.command = std::filesystem::path(argv[1]).filename().string();
     a.child = start_child(std::vector<std::string>(argv + 1, argv + argc));
     if (a.child.pid < 0) {
         std::cerr << "scrmgr: " << a.child.error << '\n';
@@ -604,6 +612,13 @@ int scrmgr_main(int argc, char** argv) {
             forwarded = true;
         }
         run_items(a);
+        while (!a.type_ahead.empty() && (a.s.ask != Ask::None || a.wait.active)) {
+            const KeyPress k = a.type_ahead.front();
+            a.type_ahead.pop_front();
+            handle_key(a, k);
+            dirty = true;
+            run_items(a);
+        }
         write_replies(a);
         if (!a.reaped) {
             int ws = 0;
@@ -678,6 +693,7 @@ int scrmgr_main(int argc, char** argv) {
     delscreen(term);
     for (const std::string& t : tail) std::cout << t << '\n';
     std::cout.flush();
+    for (const std::string& p : a.s.problems) std::cerr << p << '\n';
     if (!a.err_all.empty()) std::cerr << a.err_all << (a.err_all.back() == '\n' ? "" : "\n");
     const int status = exit_status(a.wait_status);
     if (WIFSIGNALED(a.wait_status))
