@@ -11,6 +11,7 @@
 #include "screen/app.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -100,6 +101,7 @@ struct App {
     Cells cells;
     int cells_cols = -1, cells_rows = -1;
     PixelProtocol proto = PixelProtocol::None;
+    bool utf8 = true;  // the locale's characters are UTF-8 (else the map uses ASCII)
     bool pixels_drawn = false;
     Clock::time_point last_output = Clock::now();
     Clock::time_point last_idle_check = Clock::now();
@@ -180,8 +182,11 @@ void run_items(App& a) {
             continue;
         }
         const Command c = parse_command(it.text);
+        const std::size_t noted = a.s.problems.size();
         const Outcome o = apply(a.s, c);
-        if (!c.error.empty()) add_console(a, a.s.message);
+        // Problems also go to the console, where a later message cannot hide them.
+        for (std::size_t i = std::min(noted, a.s.problems.size()); i < a.s.problems.size(); ++i)
+            add_console(a, a.s.problems[i]);
         if (o.kind == Outcome::LoadLibrary) load_library(a, o.text);
         if (o.kind == Outcome::Reply) send_line(a, o.text);
     }
@@ -310,8 +315,11 @@ Box layer_box(const Layer& l, bool window) {
         b.cols = COLS - 2;
         return b;
     }
+    int h = static_cast<int>(l.lines.size());
+    for (const LiveField& f : l.fields) h = std::max(h, f.def.row + f.def.rows - 1);
+    for (const ItemDef& it : l.items) h = std::max(h, it.row);
     b.cols = std::min(COLS - 2, std::max(40, w + 4));
-    b.rows = std::min(content_rows(), static_cast<int>(l.lines.size()) + 2);
+    b.rows = std::min(content_rows(), h + 2);
     b.rows = std::max(b.rows, 3);
     b.top = 1 + std::max(0, (content_rows() - b.rows) / 2);
     b.left = std::max(0, (COLS - b.cols) / 2);
@@ -411,7 +419,7 @@ void draw_picture(App& a, int top, int rows) {
     if (a.proto != PixelProtocol::None) return;  // drawn after the refresh
     const int colours = has_colors() ? (COLORS >= 16 ? 16 : 8) : 2;
     if (a.cells_cols != COLS || a.cells_rows != rows) {
-        a.cells = to_cells(*a.picture, COLS, rows, colours);
+        a.cells = to_cells(*a.picture, COLS, rows, colours, !a.utf8);
         a.cells_cols = COLS;
         a.cells_rows = rows;
     }
@@ -602,6 +610,7 @@ int scrmgr_main(int argc, char** argv) {
         use_default_colors();
     }
     a.proto = pixel_protocol();
+    a.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
     bool forwarded = false;
     bool dirty = true;

@@ -43,7 +43,8 @@ std::optional<Picture> load_png(const std::filesystem::path& path, std::string& 
 
 namespace {
 
-ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode mode, ChafaPixelMode pixels) {
+ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode mode, ChafaPixelMode pixels,
+                         bool ascii = false) {
     gint w = cols, h = rows;
     chafa_calc_canvas_geometry(p.width, p.height, &w, &h, 0.5f, FALSE, FALSE);
     ChafaCanvasConfig* cfg = chafa_canvas_config_new();
@@ -60,7 +61,8 @@ ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode m
         chafa_canvas_config_set_cell_geometry(cfg, cw, ch);
     } else {
         ChafaSymbolMap* map = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+        chafa_symbol_map_add_by_tags(map, ascii ? CHAFA_SYMBOL_TAG_ASCII
+                                                : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
         chafa_canvas_config_set_symbol_map(cfg, map);
         chafa_symbol_map_unref(map);
     }
@@ -73,13 +75,13 @@ ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode m
 
 }  // namespace
 
-Cells to_cells(const Picture& p, int cols, int rows, int colours) {
+Cells to_cells(const Picture& p, int cols, int rows, int colours, bool ascii) {
     Cells out;
     if (p.width <= 0 || p.height <= 0 || cols <= 0 || rows <= 0) return out;
     const ChafaCanvasMode mode = colours >= 16 ? CHAFA_CANVAS_MODE_INDEXED_16
                                  : colours >= 8 ? CHAFA_CANVAS_MODE_INDEXED_8
                                                 : CHAFA_CANVAS_MODE_FGBG;
-    ChafaCanvas* canvas = make_canvas(p, cols, rows, mode, CHAFA_PIXEL_MODE_SYMBOLS);
+    ChafaCanvas* canvas = make_canvas(p, cols, rows, mode, CHAFA_PIXEL_MODE_SYMBOLS, ascii);
     const ChafaCanvasConfig* cfg = chafa_canvas_peek_config(canvas);
     chafa_canvas_config_get_geometry(cfg, &out.cols, &out.rows);
     out.cells.resize(static_cast<std::size_t>(out.cols * out.rows));
@@ -88,7 +90,7 @@ Cells to_cells(const Picture& p, int cols, int rows, int colours) {
             Cell& c = out.cells[static_cast<std::size_t>(y * out.cols + x)];
             c.ch = chafa_canvas_get_char_at(canvas, x, y);
             gint fg = 0, bg = 0;
-            chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
+            chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);  // palette indices in the indexed modes
             const int n = colours >= 8 ? colours : 8;
             c.fg = (fg >= 0 && fg < n) ? fg : 7;
             c.bg = (bg >= 0 && bg < n) ? bg : 0;

@@ -31,8 +31,9 @@ struct Cells {
 
 // The picture fitted into at most cols x rows cells (its shape kept, a cell
 // taken as twice as high as wide), with `colours` palette entries (8 or 16;
-// 2 or less gives symbols in the terminal's own colours).
-Cells to_cells(const Picture& p, int cols, int rows, int colours);
+// 2 or less gives symbols in the terminal's own colours); `ascii` keeps to
+// ASCII symbols, for a terminal that is not UTF-8.
+Cells to_cells(const Picture& p, int cols, int rows, int colours, bool ascii = false);
 
 enum class PixelProtocol { None, Sixel, Kitty };
 
