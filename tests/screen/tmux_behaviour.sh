@@ -55,6 +55,12 @@ start "$d" 80 24 "$SCRMGR" sh -c "'kill -9 \$\$'"
 [ "$(wait_end "$d")" = 137 ] || fail "killed command: status not 137"
 grep -q "killed by signal 9" "$d/stderr" || fail "killed command: not reported"
 
+# Ctrl-C stops the command; the terminal comes back and the status says so.
+start "$d" 80 24 "$SCRMGR" sleep 100
+wait_for "Working..."
+T send-keys -t s C-c
+[ "$(wait_end "$d")" = 130 ] || fail "Ctrl-C: status not 130"
+
 # A hostile record stream: every broken framing is reported and skipped,
 # the records after it still work, the question is answered.
 cat > "$work/fake" <<'FAKE'

@@ -89,7 +89,10 @@ T send-keys -t s 4
 (cd "$p" && printf '%s\n' '' 1 1 RET 20 4 '' 2 '' RET RUN1.DAT RUN1.PLT 4 | "$DISPMOD" > /dev/null)
 same_files "$k" "$p"
 grep -q "RUN1.DAT      RUN1.PLT" "$k/case.dat" || fail "session 1: case.dat lacks RUN1"
-[ "$(grep -c 'Conc contour' "$k/xxsavexx.out" || true)" -ge 0 ]
+[ "$(grep -c 'DISPERSION CALCULATION RESULTS' "$k/xxsavexx.out")" = 2 ] || fail "session 1: not two report blocks"
+grep -q "Contour for Concentration =    10.0 ppm" "$k/xxsavexx.out" || fail "session 1: no 10 ppm block"
+grep -q "Contour for Concentration =    20.0 ppm" "$k/xxsavexx.out" || fail "session 1: no 20 ppm block"
+[ "$(tr -d '\r' < "$k/repeat.dat")" = N ] || fail "session 1: repeat.dat is not N"
 [ "$(grep -c 'RUN1.DAT' "$k/RERUN.BAT")" -ge 2 ] || fail "session 1: RERUN.BAT does not copy to RUN1.DAT"
 
 # --- Session 2: F9, the case list (paging, scrolling), Esc, replace with Y --
