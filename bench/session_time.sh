@@ -5,6 +5,7 @@
 #   scrmgr: the same session by keys under scrmgr in a tmux terminal; every
 #           key is typed at once and scrmgr holds each for its question
 #   tmux:   the tmux start/stop alone (included in the scrmgr figure)
+# The end of a tmux run is seen by polling for a file every 5 ms.
 #   bench/session_time.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,15 +22,17 @@ cd "$work/case" && printf '%s\n' '' 1 1 RET 20 4 '' 2 '' RET RUN1.DAT RUN1.PLT 4
 PIPED
 cat > "$work/keyed" <<KEYED
 T() { tmux -L sesstime -f /dev/null "\$@"; }
-T new-session -d -x 80 -y 24 -s s -c "$work/case" "PATH=$build/run:\\\$PATH $build/screen/scrmgr dispmod; tmux -L sesstime wait-for -S done"
+rm -f "$work/done"
+T new-session -d -x 80 -y 24 -s s -c "$work/case" "PATH=$build/run:\\\$PATH $build/screen/scrmgr dispmod; touch '$work/done'"
 T send-keys -t s Enter 1 1 2 0 Enter 4 Enter 2 Enter R U N 1 . D A T Enter R U N 1 . P L T Enter 4
-T wait-for done
+until [ -e "$work/done" ]; do sleep 0.005; done
 T kill-server 2>/dev/null || true
 grep -q RUN1.DAT "$work/case/case.dat"
 KEYED
 cat > "$work/tmuxonly" <<TMUX
-tmux -L sesstime -f /dev/null new-session -d -x 80 -y 24 -s s "tmux -L sesstime wait-for -S done"
-tmux -L sesstime wait-for done
+rm -f "$work/done"
+tmux -L sesstime -f /dev/null new-session -d -x 80 -y 24 -s s "touch '$work/done'"
+until [ -e "$work/done" ]; do sleep 0.005; done
 tmux -L sesstime kill-server 2>/dev/null || true
 TMUX
 hyperfine --warmup 2 --runs 15 --prepare "bash $work/prepare" \

@@ -125,14 +125,28 @@ void send_line(App& a, const std::string& line) {
     a.to_child += '\n';
 }
 
+// The picture is read when it is first drawn: a wait answered by keys typed
+// ahead ends before it would be seen, and costs no decoding.
 void set_picture(App& a, const std::filesystem::path& p) {
     a.wait.picture = p;
-    std::string err;
-    a.picture = load_png(p, err);
+    a.picture.reset();
     a.picture_path = p;
     a.cells_cols = a.cells_rows = -1;
     a.pixels_drawn = false;
-    if (!a.picture) report(a.s, "the map cannot be shown: " + err);
+}
+
+bool ensure_picture(App& a) {
+    if (!a.wait.active || !a.wait.picture) return false;
+    if (!a.picture) {
+        std::string err;
+        a.picture = load_png(*a.wait.picture, err);
+        if (!a.picture) {
+            report(a.s, "the map cannot be shown: " + err);
+            a.wait.picture.reset();
+            return false;
+        }
+    }
+    return true;
 }
 
 void start_wait(App& a, const std::string& prompt, bool from_idle) {
@@ -453,7 +467,7 @@ void draw(App& a) {
         refresh();
         return;
     }
-    const bool show_picture = a.wait.active && a.picture;
+    const bool show_picture = ensure_picture(a);
     attron(A_REVERSE);
     mvhline(0, 0, ' ', COLS);
     std::string title = " scrmgr: " + a.command;
@@ -662,7 +676,9 @@ int scrmgr_main(int argc, char** argv) {
         if (a.child.notice >= 0) fds.push_back({a.child.notice, POLLIN, 0});
         if (!a.to_child.empty() && a.child.in >= 0) fds.push_back({a.child.in, POLLOUT, 0});
         (void)busy;
-        const int n = ::poll(fds.data(), fds.size(), 100);
+        // Once the command's output has ended, it is about to end itself: look
+        // for its status soon rather than at the next key.
+        const int n = ::poll(fds.data(), fds.size(), a.out_eof && a.err_eof ? 2 : 100);
         if (n < 0 && errno != EINTR) break;
         if (n < 0) {
             // A signal (a resize among them): let ncurses see it.

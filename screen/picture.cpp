@@ -51,6 +51,10 @@ ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode m
     chafa_canvas_config_set_geometry(cfg, std::max(1, w), std::max(1, h));
     chafa_canvas_config_set_canvas_mode(cfg, mode);
     chafa_canvas_config_set_pixel_mode(cfg, pixels);
+    // Less search for the best symbol per cell than libchafa's default (0.5):
+    // the map is line art in a few flat colours, and it is drawn again on
+    // every resize.
+    chafa_canvas_config_set_work_factor(cfg, 0.2f);
     if (pixels != CHAFA_PIXEL_MODE_SYMBOLS) {
         struct winsize ws {};
         int cw = 10, ch = 20;
