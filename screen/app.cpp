@@ -670,12 +670,10 @@ int scrmgr_main(int argc, char** argv) {
         }
         std::vector<pollfd> fds;
         fds.push_back({STDIN_FILENO, POLLIN, 0});
-        const bool busy = a.s.ask != Ask::None || (a.wait.active && !a.wait.from_idle);
         if (!a.out_eof && a.items.size() < kMaxQueued) fds.push_back({a.child.out, POLLIN, 0});
         if (!a.err_eof) fds.push_back({a.child.err, POLLIN, 0});
         if (a.child.notice >= 0) fds.push_back({a.child.notice, POLLIN, 0});
         if (!a.to_child.empty() && a.child.in >= 0) fds.push_back({a.child.in, POLLOUT, 0});
-        (void)busy;
         // Once the command's output has ended, it is about to end itself: look
         // for its status soon rather than at the next key.
         const int n = ::poll(fds.data(), fds.size(), a.out_eof && a.err_eof ? 2 : 100);

@@ -242,7 +242,9 @@ Outcome screen_key(Session& s, Key k, char ch) {
     default:
         break;
     }
-    s.hint = name ? std::string(key_name(*name)) + " does nothing in this window" : "that key does nothing here";
+    static constexpr const char* kLabel[kKeyNames] = {"Enter", "Esc", "F2", "F9", "Up", "Down", "PgUp", "PgDn", "", ""};
+    s.hint = name ? std::string(kLabel[static_cast<std::size_t>(*name)]) + " does nothing in this window"
+                  : "that key does nothing here";
     return {};
 }
 

@@ -51,9 +51,12 @@ grep -q "no-such-command-here" "$d/stderr" || fail "missing command: not named"
 # The command's own status, and 128 + signal when it is killed.
 start "$d" 80 24 "$SCRMGR" sh -c "'exit 5'"
 [ "$(wait_end "$d")" = 5 ] || fail "exit status not passed on"
-start "$d" 80 24 "$SCRMGR" sh -c "'kill -9 \$\$'"
+start "$d" 80 24 "$SCRMGR" sh -c "'sleep 1; kill -9 \$\$'"
+wait_for "Working..."
+[ "$(T display -p -t s '#{alternate_on}')" = 1 ] || fail "scrmgr did not take over the terminal"
 [ "$(wait_end "$d")" = 137 ] || fail "killed command: status not 137"
 grep -q "killed by signal 9" "$d/stderr" || fail "killed command: not reported"
+[ "$(T display -p -t s '#{alternate_on}')" = 0 ] || fail "killed command: terminal not restored"
 
 # Ctrl-C stops the command; the terminal comes back and the status says so.
 start "$d" 80 24 "$SCRMGR" sleep 100
@@ -122,6 +125,15 @@ T send-keys -t s 1
 wait_for "Save the result files"
 T send-keys -t s Escape
 wait_end "$d" >/dev/null
+
+# SCREENS.LBR in the case folder comes before the shared one.
+printf 'screen END.AID\r\ntitle Our own end menu\r\n| 1 only\r\nitem 1 row 1\r\nend\r\n' > "$d/SCREENS.LBR"
+start "$d" 80 24 "$SCRMGR" "$work/fake"
+wait_for "Our own end menu"
+T send-keys -t s 1 Escape
+wait_end "$d" >/dev/null
+grep -q "screen END-2.AID is not in SCREENS.LBR" "$d/stderr" || fail "case-folder library: missing screen not reported"
+rm "$d/SCREENS.LBR"
 
 # The deck reader's pause: shown with its hint, answered by Enter.
 printf 'bad deck\r\n' > "$d/DISP.INP"
