@@ -43,8 +43,12 @@ bool blocked_on(pid_t pid, const std::string& pipe_name) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
     long nr = -2;
     std::string fd;
-    if (!(f >> nr >> fd)) return false;
-    return nr == kReadSyscall && fd == "0x0";
+    if (f >> nr >> fd) return nr == kReadSyscall && fd == "0x0";
+    // Where the system call cannot be read (a ptrace policy stricter than
+    // parent-may-trace-child), the kernel's wait channel tells a pipe read.
+    std::ifstream w("/proc/" + std::to_string(pid) + "/wchan");
+    std::string chan;
+    return (w >> chan) && (chan == "pipe_read" || chan == "pipe_wait");
 }
 
 bool search(pid_t pid, const std::string& pipe_name, int depth) {
