@@ -535,6 +535,8 @@ void handle_key(App& a, const KeyPress& k) {
         if (k.key == Key::Enter || (k.key == Key::MouseRight)) {
             send_line(a, filtered(a.wait.typed));
             add_console(a, "> " + (a.wait.typed.empty() ? std::string("(Enter)") : a.wait.typed));
+            // Pixels drawn past curses stay until the whole screen is repainted.
+            if (a.picture && a.proto != PixelProtocol::None) clearok(stdscr, TRUE);
             a.wait = Wait{};
             a.picture.reset();
         } else if (k.key == Key::Char && a.wait.typed.size() < kMaxTyped) {
@@ -569,6 +571,7 @@ void read_keys(App& a, bool& dirty) {
         if (k.resize) {
             a.cells_cols = -1;
             a.pixels_drawn = false;
+            if (a.proto != PixelProtocol::None) clearok(stdscr, TRUE);
             continue;
         }
         if (k.key == Key::Other) continue;

@@ -123,7 +123,13 @@ std::string to_pixels(const Picture& p, int cols, int rows, PixelProtocol proto)
     if (proto == PixelProtocol::None) return {};
     ChafaCanvas* canvas = make_canvas(p, cols, rows, CHAFA_CANVAS_MODE_TRUECOLOR,
                                       proto == PixelProtocol::Kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
+    // The terminal's own sequences, completed with libchafa's full set: a
+    // protocol chosen by SCRMGR_PICTURE may be one the database does not
+    // list for this terminal.
     ChafaTermInfo* ti = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+    ChafaTermInfo* all = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    chafa_term_info_supplement(ti, all);
+    chafa_term_info_unref(all);
     GString* gs = chafa_canvas_print(canvas, ti);
     std::string out(gs->str, gs->len);
     g_string_free(gs, TRUE);

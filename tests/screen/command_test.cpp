@@ -73,7 +73,12 @@ TEST(Reply, Formats) {
     EXPECT_EQ(scrmgr::reply_field("RUN1.DAT", 12), "RUN1.DAT    ");
     EXPECT_EQ(scrmgr::reply_field("TOOLONGNAME.DATX", 12), "TOOLONGNAME.");
     EXPECT_EQ(scrmgr::reply_field("", 1), " ");
-    EXPECT_EQ(scrmgr::reply_field("20", 8), "20      ");
+    EXPECT_EQ(scrmgr::reply_field("20", 8), "20      ");      // F8.0 (cdnew)
+    EXPECT_EQ(scrmgr::reply_field("90", 7), "90     ");        // F7.2 (min)
+    EXPECT_EQ(scrmgr::reply_field("ON", 3), "ON ");            // A3 (windstat)
+    EXPECT_EQ(scrmgr::reply_field("Y", 1), "Y");               // A1 (repans)
+    for (std::size_t k = 0; k < scrmgr::kKeyNames; ++k)        // A3: every key name is three letters
+        EXPECT_EQ(scrmgr::key_name(static_cast<scrmgr::KeyName>(k)).size(), 3u);
     EXPECT_EQ(scrmgr::reply_field("A\x01\x13" "B\r", 6), "A??B? ");
     EXPECT_EQ(scrmgr::key_name(scrmgr::KeyName::FK2), "FK2");
     EXPECT_EQ(scrmgr::parse_key_name(" pgd "), scrmgr::KeyName::PGD);

@@ -56,6 +56,19 @@ TEST(Picture, CellsKeepColoursAndFitTheArea) {
     }
 }
 
+TEST(Picture, PixelProtocolsGiveTheirSequences) {
+    std::string err;
+    const auto p = scrmgr::load_png(two_halves(), err);
+    ASSERT_TRUE(p) << err;
+    const std::string six = scrmgr::to_pixels(*p, 40, 10, scrmgr::PixelProtocol::Sixel);
+    ASSERT_GT(six.size(), 4u);
+    EXPECT_EQ(six.substr(0, 2), "\x1bP");      // device control string ...
+    EXPECT_EQ(six.substr(six.size() - 2), "\x1b\\");  // ... ended by ST
+    const std::string kitty = scrmgr::to_pixels(*p, 40, 10, scrmgr::PixelProtocol::Kitty);
+    EXPECT_EQ(kitty.substr(0, 3), "\x1b_G");
+    EXPECT_EQ(scrmgr::to_pixels(*p, 40, 10, scrmgr::PixelProtocol::None), "");
+}
+
 TEST(Picture, MissingFileIsNamed) {
     std::string err;
     EXPECT_FALSE(scrmgr::load_png("/nonexistent/TSTDSPLT.PNG", err));
