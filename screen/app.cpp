@@ -476,7 +476,23 @@ void draw(App& a) {
     put(0, 0, title, COLS);
     attroff(A_REVERSE);
     if (show_picture) {
-        draw_picture(a, 1, content_rows());
+        // The map takes every row but the title, its prompt and the key line.
+        draw_picture(a, 1, LINES - 3);
+        attron(A_BOLD);
+        put(LINES - 2, 1, a.wait.prompt, COLS - 1);
+        attroff(A_BOLD);
+        attron(A_REVERSE);
+        mvhline(LINES - 1, 0, ' ', COLS);
+        put(LINES - 1, 1, "Enter: go on to the end-of-run menu", COLS - 1);
+        attroff(A_REVERSE);
+        curs_set(0);
+        refresh();
+        if (a.proto != PixelProtocol::None && !a.pixels_drawn) {
+            const std::string out = "\x1b[2;1H" + to_pixels(*a.picture, COLS, LINES - 3, a.proto);
+            (void)!::write(STDOUT_FILENO, out.data(), out.size());
+            a.pixels_drawn = true;
+        }
+        return;
     } else {
         draw_layer(a, a.s.full, false, a.s.windows.empty());
         for (std::size_t i = 0; i < a.s.windows.size(); ++i)
@@ -521,12 +537,6 @@ void draw(App& a) {
         }
     }
     refresh();
-    if (show_picture && a.proto != PixelProtocol::None && !a.pixels_drawn) {
-        const std::string seq = to_pixels(*a.picture, COLS, content_rows(), a.proto);
-        std::string out = "\x1b[2;1H" + seq;
-        (void)!::write(STDOUT_FILENO, out.data(), out.size());
-        a.pixels_drawn = true;
-    }
 }
 
 void handle_key(App& a, const KeyPress& k) {

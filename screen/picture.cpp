@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +78,40 @@ ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode m
     return canvas;
 }
 
+// The map is line art: one-pixel rings and axes on black. Shrunk by
+// averaging, as libchafa does, such lines fade into the background, so the
+// picture is first shrunk by keeping the brightest pixel of each block, to
+// about two pixels per cell across and four down (what the block symbols
+// can draw).
+Picture keep_lines(const Picture& p, int cols, int rows) {
+    const int kx = std::max(1, p.width / std::max(1, 2 * cols));
+    const int ky = std::max(1, p.height / std::max(1, 4 * rows));
+    if (kx == 1 && ky == 1) return p;
+    Picture out;
+    out.width = p.width / kx;
+    out.height = p.height / ky;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const std::uint8_t* best = nullptr;
+            int best_sum = -1;
+            for (int j = 0; j < ky; ++j)
+                for (int i = 0; i < kx; ++i) {
+                    const std::uint8_t* q =
+                        &p.rgba[(static_cast<std::size_t>(y * ky + j) * static_cast<std::size_t>(p.width) +
+                                 static_cast<std::size_t>(x * kx + i)) * 4];
+                    const int sum = q[0] + q[1] + q[2];
+                    if (sum > best_sum) {
+                        best_sum = sum;
+                        best = q;
+                    }
+                }
+            std::copy(best, best + 4, &out.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                                                 static_cast<std::size_t>(x)) * 4]);
+        }
+    return out;
+}
+
 }  // namespace
 
 Cells to_cells(const Picture& p, int cols, int rows, int colours, bool ascii) {
@@ -85,7 +120,7 @@ Cells to_cells(const Picture& p, int cols, int rows, int colours, bool ascii) {
     const ChafaCanvasMode mode = colours >= 16 ? CHAFA_CANVAS_MODE_INDEXED_16
                                  : colours >= 8 ? CHAFA_CANVAS_MODE_INDEXED_8
                                                 : CHAFA_CANVAS_MODE_FGBG;
-    ChafaCanvas* canvas = make_canvas(p, cols, rows, mode, CHAFA_PIXEL_MODE_SYMBOLS, ascii);
+    ChafaCanvas* canvas = make_canvas(keep_lines(p, cols, rows), cols, rows, mode, CHAFA_PIXEL_MODE_SYMBOLS, ascii);
     const ChafaCanvasConfig* cfg = chafa_canvas_peek_config(canvas);
     chafa_canvas_config_get_geometry(cfg, &out.cols, &out.rows);
     out.cells.resize(static_cast<std::size_t>(out.cols * out.rows));
