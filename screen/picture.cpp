@@ -81,11 +81,10 @@ ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode m
 // The map is line art: one-pixel rings and axes on black. Shrunk by
 // averaging, as libchafa does, such lines fade into the background, so the
 // picture is first shrunk by keeping the brightest pixel of each block, to
-// about two pixels per cell across and four down (what the block symbols
-// can draw).
+// about two pixels per cell each way (what half and quadrant blocks draw).
 Picture keep_lines(const Picture& p, int cols, int rows) {
     const int kx = std::max(1, p.width / std::max(1, 2 * cols));
-    const int ky = std::max(1, p.height / std::max(1, 4 * rows));
+    const int ky = std::max(1, p.height / std::max(1, 2 * rows));
     if (kx == 1 && ky == 1) return p;
     Picture out;
     out.width = p.width / kx;

@@ -56,6 +56,25 @@ TEST(Picture, CellsKeepColoursAndFitTheArea) {
     }
 }
 
+// The map's range rings and axes are one pixel wide on a 1280x960 screen;
+// shrunk to 80 cells they must still show.
+TEST(Picture, OnePixelLinesSurviveTheShrinking) {
+    scrmgr::Picture p;
+    p.width = 1280;
+    p.height = 960;
+    p.rgba.assign(static_cast<std::size_t>(p.width * p.height * 4), 0);
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+    for (int x = 0; x < p.width; ++x) {
+        std::uint8_t* q = &p.rgba[static_cast<std::size_t>((481 * p.width + x) * 4)];
+        q[2] = 170;  // blue, palette index 1 of the plot
+    }
+    const scrmgr::Cells c = scrmgr::to_cells(p, 80, 21, 16);
+    int blue = 0;
+    for (const scrmgr::Cell& cell : c.cells)
+        if (cell.fg == 4 || cell.fg == 12 || cell.bg == 4 || cell.bg == 12) ++blue;
+    EXPECT_GE(blue, c.cols / 2);  // most of one row of cells
+}
+
 TEST(Picture, PixelProtocolsGiveTheirSequences) {
     std::string err;
     const auto p = scrmgr::load_png(two_halves(), err);
