@@ -6,13 +6,17 @@
 #include <png.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 
 namespace {
 
 // A 160x100 picture: the left half yellow, the right half blue.
 std::filesystem::path two_halves() {
-    const auto path = std::filesystem::temp_directory_path() / "scrmgr_picture_test.png";
+    // One file per test and process: ctest runs the tests side by side.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("scrmgr_picture_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                       "_" + std::to_string(::getpid()) + ".png");
     std::vector<unsigned char> rgb(160 * 100 * 3);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 160; ++x) {
@@ -29,9 +33,17 @@ std::filesystem::path two_halves() {
     return path;
 }
 
+// The two halves, written as a PNG and read back (the file removed again).
+std::optional<scrmgr::Picture> two_halves_read(std::string& err) {
+    const auto path = two_halves();
+    auto p = scrmgr::load_png(path, err);
+    std::filesystem::remove(path);
+    return p;
+}
+
 TEST(Picture, CellsKeepColoursAndFitTheArea) {
     std::string err;
-    const auto p = scrmgr::load_png(two_halves(), err);
+    const auto p = two_halves_read(err);
     ASSERT_TRUE(p) << err;
     EXPECT_EQ(p->width, 160);
     for (const bool ascii : {false, true}) {
@@ -77,7 +89,7 @@ TEST(Picture, OnePixelLinesSurviveTheShrinking) {
 
 TEST(Picture, PixelProtocolsGiveTheirSequences) {
     std::string err;
-    const auto p = scrmgr::load_png(two_halves(), err);
+    const auto p = two_halves_read(err);
     ASSERT_TRUE(p) << err;
     const std::string six = scrmgr::to_pixels(*p, 40, 10, scrmgr::PixelProtocol::Sixel);
     ASSERT_GT(six.size(), 4u);
