@@ -46,6 +46,9 @@ namespace {
 
 ChafaCanvas* make_canvas(const Picture& p, int cols, int rows, ChafaCanvasMode mode, ChafaPixelMode pixels,
                          bool ascii = false) {
+    // One thread: the canvases are small, and libchafa's worker threads
+    // gave (rarely) a different choice of symbols for the same picture.
+    chafa_set_n_threads(1);
     gint w = cols, h = rows;
     chafa_calc_canvas_geometry(p.width, p.height, &w, &h, 0.5f, FALSE, FALSE);
     ChafaCanvasConfig* cfg = chafa_canvas_config_new();
