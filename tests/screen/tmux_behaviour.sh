@@ -8,8 +8,14 @@ SCRMGR=$(realpath "$1") DISPMOD=$(realpath "$2") DATA=$(realpath "$3")
 export DISPMOD_DATA=$DATA
 work=$(mktemp -d)
 sock="scrmgr-beh-$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { T kill-server 2>/dev/null || true; rm -rf "$work"; }
+# A server of its own for every start (a new one never meets one still shutting down).
+run_no=0
+T() { tmux -L "$sock-$run_no" -f /dev/null "$@"; }
+cleanup() {
+  T kill-server 2>/dev/null || true
+  rm -rf "$work"
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock-"*  # the sockets of our own servers
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- screen:"; T capture-pane -p -t s 2>/dev/null || true; exit 1; }
 screen_text() { T capture-pane -p -t s 2>/dev/null || true; }
@@ -33,6 +39,7 @@ start() {  # start DIR COLS ROWS COMMAND...
   local dir=$1 cols=$2 rows=$3; shift 3
   rm -f "$dir/status"
   T kill-server 2>/dev/null || true
+  run_no=$((run_no + 1))
   T new-session -d -x "$cols" -y "$rows" -s s -c "$dir" \
     "PATH=$(dirname "$DISPMOD"):\$PATH $* 2>'$dir/stderr'; echo \$? > '$dir/status'; sleep 600"
 }
