@@ -593,7 +593,7 @@ void read_keys(App& a, bool& dirty) {
 
 int scrmgr_main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: scrmgr COMMAND [ARGS...]   (for example: scrmgr dispmod, in a case folder)\n";
+        std::cerr << "scrmgr: usage: scrmgr COMMAND [ARGS...]   (for example: scrmgr dispmod, in a case folder)\n";
         return 2;
     }
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
