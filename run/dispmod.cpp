@@ -30,6 +30,7 @@
 #include "run/modelinput.h"
 #include "plot/plotfile.h"
 #include "run/resultjson.h"
+#include "run/notice.h"
 #include "run/results.h"
 #include "run/windfile.h"
 #include "thermo/cloudstate.h"
@@ -369,7 +370,10 @@ int run_dispmod(Console& con) {
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
         extras.model_options = model::option_words(input.switches);
-        extras.keyboard = &con.in;   // the Enter wait reads the console's next line
+        // The Enter wait reads the console's next line; scrmgr hears that the map is up.
+        PictureWaitBuf wait_buf(con.in, io::case_output_path(plot::kPictureName));
+        std::istream wait_in(&wait_buf);
+        extras.keyboard = &wait_in;
         extras.console = &con.out;   // and its prompt goes to the console
         plot::dsplt(pd, extras);
 
