@@ -77,12 +77,14 @@ double wind_direction_lookup(WindTable& table, double h) {
     return a1 + (a2 - a1) * f / table.dt;
 }
 
-void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr,
-                  double tc, FootprintArrays& out) {
+namespace {
+
+// The meander itself; the table is loaded at its first lookup when it is not.
+void meander(WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr, double tc,
+             FootprintArrays& out) {
     // The meander takes the cut-off on the day after the release.
     const double t_cut = tc + kHoursPerDay;
     out.footprint_rows = 0;
-    table.loaded = 0;  // WINDIR.DAT is read again at the first lookup of this run
     const int n = fp.count > kPoints ? kPoints : fp.count;
     if (n < 1) return;
     const auto& d = fp.distance;
@@ -149,6 +151,21 @@ void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTabl
         set_edges(out, u, w[u], a);
     }
     out.footprint_rows = n;
+}
+
+}  // namespace
+
+void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr,
+                  double tc, FootprintArrays& out) {
+    table.loaded = 0;  // WINDIR.DAT is read again at the first lookup of this run
+    meander(table, plume_flag, fp, tr, tc, out);
+}
+
+void wind_meander_table(const WindTable& loaded, std::int32_t plume_flag, const FootprintTable& fp, double tr,
+                        double tc, FootprintArrays& out) {
+    WindTable table = loaded;  // the lookup takes the table by reference; loaded, it reads no file
+    table.loaded = 1;
+    meander(table, plume_flag, fp, tr, tc, out);
 }
 
 void wind_adjust(const FootprintTable& fp, double tr, double tc, double wind_direction_deg,

@@ -22,6 +22,11 @@ double wind_direction_lookup(WindTable& table, double h);
 void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr,
                   double tc, FootprintArrays& out);
 
+// The wind meander with a table that is already loaded (table.loaded == 1,
+// at least one direction): reads no file.
+void wind_meander_table(const WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr,
+                        double tc, FootprintArrays& out);
+
 // Wind adjustment for a steady wind from `wind_direction_deg`; sets
 // out.truncation_flag.
 void wind_adjust(const FootprintTable& fp, double tr, double tc, double wind_direction_deg,
