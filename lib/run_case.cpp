@@ -197,28 +197,32 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
                 r.warnings.push_back("no threat-zone levels for " + std::string(io::rtrim(rs.chem_code)));
                 return r;
             }
-            // One grid for every zone: a concentration run followed down to
-            // the lowest level, so each zone's contour lies inside it.
-            double lowest = levels.front().ppm;
-            for (const ZoneLevel& z : levels) lowest = std::min(lowest, z.ppm);
-            run::RunState zs = rs;
-            zs.contour_kind = 0;
-            zs.dose_options = {1, 0, 0, 0};
-            zs.conc_level = lowest;
-            zs.level[0] = lowest;
-            model::TrackGrid zone_grid;
-            const model::TrackGrid* g = &grid;
-            if (!(rs.contour_kind == 0 && grid.level == lowest && rs.dose_options == zs.dose_options)) {
-                run::SourceRecord zsrc = src;
-                zsrc.pretravel_distance = c.pretravel_distance_m;
-                zsrc.pretravel_speed = c.pretravel_speed_m_s;
-                model::disperse(ctx, zs, zsrc, zone_grid, zs.release_mode);
-                g = &zone_grid;
-            }
+            // One grid followed down to the lowest level serves every zone
+            // (the model runs once and the zones nest), unless each zone is
+            // to have the grid of its own level (see Options::grid_per_zone).
             std::vector<ZoneLevel> sorted = levels;
             std::stable_sort(sorted.begin(), sorted.end(),
                              [](const ZoneLevel& a, const ZoneLevel& b) { return a.ppm < b.ppm; });
+            run::RunState zs = rs;
+            zs.contour_kind = 0;
+            zs.dose_options = {1, 0, 0, 0};
+            const bool own_grid_fits = rs.contour_kind == 0 && rs.dose_options == zs.dose_options;
+            model::TrackGrid zone_grid;
+            double grid_level = -1.0;
             for (const ZoneLevel& z : sorted) {
+                const double want = options.grid_per_zone ? z.ppm : sorted.front().ppm;
+                const model::TrackGrid* g = &zone_grid;
+                if (own_grid_fits && grid.level == want) {
+                    g = &grid;
+                } else if (grid_level != want) {
+                    zs.conc_level = want;
+                    zs.level[0] = want;
+                    run::SourceRecord zsrc = src;
+                    zsrc.pretravel_distance = c.pretravel_distance_m;
+                    zsrc.pretravel_speed = c.pretravel_speed_m_s;
+                    model::disperse(ctx, zs, zsrc, zone_grid, zs.release_mode);
+                    grid_level = want;
+                }
                 Footprint f = contour_pass(zs, *g, wind, z.ppm);
                 f.level = z;
                 r.zones.push_back(std::move(f));

@@ -151,6 +151,15 @@ struct Options {
     LevelSet level_set = LevelSet::Default;  // Default: AEGL, else ERPG, else PAC, per level
     std::string duration = "60min";          // AEGL duration: 10min, 30min, 60min, 4h, 8h
     std::vector<double> custom_ppm;          // LevelSet::Custom: levels 1, 2, 3 (ppm)
+    // false (the default): every zone is contoured from one run followed down
+    // to the lowest zone level: one dispersion, and the zones nest exactly.
+    // Higher zones then rest on the rows of that grid, which are spread to
+    // the lowest level's end: their distances and areas differ from a run at
+    // their level alone by typically under 2 % (up to 10 % where the levels
+    // span a factor of 100 or more). true: each zone from a run followed
+    // down to its own level (one dispersion per zone, each zone equal to a
+    // run at its level alone; nesting then holds only to that grid spacing).
+    bool grid_per_zone = false;
 };
 
 // The footprint table of one contour: point 1 is the source row, the last
