@@ -47,7 +47,9 @@ def merge(chem, compiled):
                 e["aegl_status" if name.startswith("AEGL") else "note"] = entry["status"]
             if entry.get("note"):
                 e["note"] = entry["note"]
-            if prev is not None and prev.get("source") and prev.get("source") != e["source"]:
+            if prev is not None and prev.get("also_seen"):
+                e["also_seen"] = prev["also_seen"]  # merged before
+            elif prev is not None and prev.get("source") and prev.get("source") != e["source"]:
                 e["also_seen"] = prev["source"]
             new[name] = e
         elif entry is not None and entry.get("nr"):
