@@ -15,6 +15,7 @@
 #include "model/wind.h"
 #include "run/deck.h"
 #include "run/dispmod.h"
+#include "run/modelinput.h"
 #include "thermo/cloudstate.h"
 
 namespace dispmod {
@@ -63,7 +64,6 @@ void fill_state(const Case& c, props::PropertyStore& store, run::RunState& rs, r
     rs.dose_options = c.dose_options;
     rs.contour_kind = static_cast<std::int32_t>(c.contour);
     rs.dose_level = c.dose_ppm_s;
-    run::set_model_parameters(rs);
 }
 
 bool has_chemical(const Data::Impl& d, const std::string& code) {
@@ -108,12 +108,13 @@ Footprint to_footprint(const model::FootprintTable& t, const model::FootprintArr
 // Contour at `new_limit` (0.0: the case's own level), the wind step, the
 // footprint. Throws io::FileError only through the model's own reads (none
 // with a loaded wind table).
-Footprint contour_pass(const run::RunState& rs, const model::TrackGrid& grid, const model::WindTable& wind,
-                       double new_limit) {
+Footprint contour_pass(const run::RunState& rs, const model::ContourChoice& choice, const model::TrackGrid& grid,
+                       const model::WindTable& wind, double new_limit) {
     model::FootprintTable puff, plume;
     model::HazardSummary summary;
     model::FootprintArrays fp;
-    model::contour_run(rs, grid, rs.release_mode, new_limit, puff, plume, summary);
+    const model::ContourSetting setting = model::contour_setting(choice, {new_limit, model::ContourProfile::AsChosen});
+    model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
     const bool is_puff = rs.release_mode == 1;
     const model::FootprintTable& table = is_puff ? puff : plume;
     if (rs.wind_mode == 1)
@@ -152,8 +153,11 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         fill_state(c, store, rs, src);
 
         run::DeckProblem problem = run::check_deck(rs);
-        if (problem.message.empty())
-            problem = run::check_deck_values(rs, src, model::level_of_concern_default(store, rs.chem_code, rs.conc_level));
+        double conc_level = 0.0;
+        if (problem.message.empty()) {
+            conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
+            problem = run::check_deck_values(rs, src, conc_level);
+        }
         if (!problem.message.empty()) {
             r.error = Error{run::kDeckFailureStatus, problem.message, problem.detail};
             return r;
@@ -175,9 +179,10 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
             wind.loaded = 1;
         }
 
-        thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
+        const model::ModelInput input = run::model_input(rs, src, conc_level);
+        thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
         model::TrackGrid grid;
-        model::disperse(ctx, rs, src, grid, rs.release_mode);
+        model::disperse(ctx, input, grid);
         r.chemical_name = std::string(io::rtrim(rs.chem_name));
         r.grid = to_public(grid);
         if (grid.n >= 1 && grid.n <= model::kRows) r.cloud_duration_s = grid.at(grid.n, 1);
@@ -185,9 +190,8 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         if (r.transition_row >= 2 && r.transition_row <= grid.n) r.transition_distance_m = grid.at(r.transition_row, 2);
 
         // The case's own contour, at the level dispmod plots.
-        const double conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
-        r.contour = contour_pass(rs, grid, wind, 0.0);
-        r.contour.level = ZoneLevel{"contour", rs.contour_kind == 1 ? rs.dose_level : conc_level, ""};
+        r.contour = contour_pass(rs, input.contour, grid, wind, 0.0);
+        r.contour.level = ZoneLevel{"contour", r.contour.table.level, ""};
         if (r.contour.ground.truncated) r.warnings.push_back("footprint cut at the wind-change time");
         if (grid.n >= model::kRows) r.warnings.push_back("the cloud history filled all 100 rows of the track grid");
 
@@ -203,27 +207,24 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
             std::vector<ZoneLevel> sorted = levels;
             std::stable_sort(sorted.begin(), sorted.end(),
                              [](const ZoneLevel& a, const ZoneLevel& b) { return a.ppm < b.ppm; });
-            run::RunState zs = rs;
-            zs.contour_kind = 0;
-            zs.dose_options = {1, 0, 0, 0};
-            const bool own_grid_fits = rs.contour_kind == 0 && rs.dose_options == zs.dose_options;
+            model::ModelInput zi = input;
+            zi.contour.kind = model::kConcentrationContour;
+            zi.contour.dose_options = {1, 0, 0, 0};
+            const bool own_grid_fits = input.contour.kind == model::kConcentrationContour &&
+                                       input.contour.dose_options == zi.contour.dose_options;
             model::TrackGrid zone_grid;
             double grid_level = -1.0;
             for (const ZoneLevel& z : sorted) {
                 const double want = options.grid_per_zone ? z.ppm : sorted.front().ppm;
                 const model::TrackGrid* g = &zone_grid;
-                if (own_grid_fits && grid.level == want) {
+                if (own_grid_fits && input.contour.level_of_concern == want) {
                     g = &grid;
                 } else if (grid_level != want) {
-                    zs.conc_level = want;
-                    zs.level[0] = want;
-                    run::SourceRecord zsrc = src;
-                    zsrc.pretravel_distance = c.pretravel_distance_m;
-                    zsrc.pretravel_speed = c.pretravel_speed_m_s;
-                    model::disperse(ctx, zs, zsrc, zone_grid, zs.release_mode);
+                    zi.contour.level_of_concern = want;
+                    model::disperse(ctx, zi, zone_grid);
                     grid_level = want;
                 }
-                Footprint f = contour_pass(zs, *g, wind, z.ppm);
+                Footprint f = contour_pass(rs, zi.contour, *g, wind, z.ppm);
                 f.level = z;
                 r.zones.push_back(std::move(f));
             }

@@ -171,18 +171,23 @@ void hazard_summary(std::int32_t mode_flag, const FootprintTable& table, HazardS
     summary.max_hazard_width = max_width * 2.0;
 }
 
-bool contour_run(const run::RunState& rs, const TrackGrid& grid, std::int32_t release_mode,
-                 double new_limit, FootprintTable& puff, FootprintTable& plume, HazardSummary& summary) {
-    // A dose contour is drawn at the dose of concern in both release modes: a
-    // dose profile (ppm s) is never cut at a concentration (ppm).
-    double level = grid.level;
-    if (rs.contour_kind == 1) level = rs.dose_level;
-    if (new_limit > 0.0) level = new_limit;
+ContourSetting contour_setting(const ContourChoice& choice, const ContourRequest& request) {
+    ContourSetting s;
+    s.level = choice.level_of_concern;
+    if (choice.kind == kDoseContour) s.level = choice.dose_level;
+    if (request.new_limit > 0.0) s.level = request.new_limit;
+    s.options = choice.dose_options;
+    if (request.profile == ContourProfile::Concentration) s.options[2] = 0;
+    if (request.profile == ContourProfile::Dose) s.options[2] = 1;
+    return s;
+}
 
-    const bool is_plume = release_mode == 2;
+bool contour_run(const ContourSetting& setting, const TrackGrid& grid, std::int32_t release_mode,
+                 FootprintTable& puff, FootprintTable& plume, HazardSummary& summary) {
+    const bool is_plume = release_mode == kPlumeRelease;
     FootprintTable& table = is_plume ? plume : puff;
-    table.level = level;
-    const bool selected = contour_extraction(rs.dose_options, grid, level, table);
+    table.level = setting.level;
+    const bool selected = contour_extraction(setting.options, grid, setting.level, table);
     hazard_summary(is_plume ? 2 : 1, table, summary);
     return selected;
 }

@@ -87,9 +87,9 @@ void plume_step(thermo::ThermoContext& ctx, const DispersionInputs& in, CloudMod
 }  // namespace
 
 IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
-                                 const run::SourceRecord& src, TrackGrid& g, CloudModel cloud) {
+                                 const Source& src, TrackGrid& g, CloudModel cloud) {
     IntegratorReport rep;
-    const run::ModelConstants& c = in.c;
+    const ModelConstants& c = in.c;
     const PassiveParams pp = passive_params(in);
     const double thr = threshold_kg_m3(in.level, in.mw, in.pressure, in.ta, in.code);
     rep.threshold = thr;

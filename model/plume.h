@@ -7,7 +7,6 @@
 
 #include "model/grid.h"
 #include "model/puff.h"
-#include "run/state.h"
 #include "thermo/cloudstate.h"
 
 namespace model {
@@ -43,7 +42,7 @@ inline constexpr std::int32_t kMaxPlumeRestarts = 16;
 // columns 2 and 3 and the per-row cloud temperatures. Rows N+1..100 get 0.0
 // in columns 1, 4, 5 and 6. The grid is left in kg/m3 (the driver converts).
 IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
-                                 const run::SourceRecord& src, TrackGrid& grid,
+                                 const Source& src, TrackGrid& grid,
                                  CloudModel cloud = thermo::CLUDCC);
 
 }  // namespace model

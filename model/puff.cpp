@@ -103,7 +103,7 @@ double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, 
 }
 
 Entrainment entrainment_velocities(std::int32_t selector, double rho, double rho_a, double h,
-                                   double ustar, double s2, const run::ModelConstants& c) {
+                                   double ustar, double s2, const ModelConstants& c) {
     Entrainment e;
     const double gp = (rho / rho_a - 1.0) * kGravity;  // reduced gravity g'
     e.vf = c.front_froude * std::sqrt(h * gp);
@@ -136,9 +136,9 @@ void clear_attempt(TrackGrid& g) {
 }
 
 IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
-                                const run::SourceRecord& src, TrackGrid& g, CloudModel cloud) {
+                                const Source& src, TrackGrid& g, CloudModel cloud) {
     IntegratorReport rep;
-    const run::ModelConstants& c = in.c;
+    const ModelConstants& c = in.c;
     const PassiveParams pp = passive_params(in);
     const double thr = threshold_kg_m3(in.level, in.mw, in.pressure, in.ta, in.code);
     rep.threshold = thr;
