@@ -64,4 +64,15 @@ std::vector<ZoneLevel> zone_levels(const std::string& chemical, const Data& data
     return out;
 }
 
+double boiling_point_K(const std::string& chemical, const Data& data, double pressure_Pa) {
+    const Data::Impl& d = data.impl();
+    const std::string code = io::pad(chemical, 3);
+    const bool have = std::any_of(d.cache.begin(), d.cache.end(),
+                                  [&](const props::ChemicalRecords& r) { return r.code == code; });
+    if (!have) return 0.0;
+    props::PropertyStore store = d.base;
+    store.cache = &d.cache;
+    return props::TSAT(store, code, pressure_Pa);
+}
+
 }  // namespace dispmod

@@ -225,6 +225,10 @@ struct Result {
 // Runs one case. Thread-safe: `data` is only read.
 Result run_case(const Case& c, const Data& data, const Options& options = {});
 
+// Normal boiling point of `chemical` at `pressure_Pa` (K, the property
+// data's saturation temperature); 0.0 when the data do not give one.
+double boiling_point_K(const std::string& chemical, const Data& data, double pressure_Pa = 101325.0);
+
 // The zone levels `options` selects for `chemical` (levels 1, 2, 3 in that
 // order; a level with no value in the set is left out). Empty when the data
 // hold no levels for it.
