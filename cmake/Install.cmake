@@ -32,7 +32,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/chemicals/ DESTINATION ${DM_INSTALL_D
         FILES_MATCHING PATTERN "*PROP.DAT" PATTERN "chemicals.json" PATTERN "README.md"
         PATTERN "__pycache__" EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/examples/ DESTINATION ${DM_INSTALL_DATADIR}/examples)
-foreach(extra screens)
+foreach(extra screens sweeps)
   if(EXISTS ${CMAKE_SOURCE_DIR}/data/${extra})
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/${extra}/ DESTINATION ${DM_INSTALL_DATADIR}/${extra})
   endif()
