@@ -117,10 +117,16 @@ Footprint contour_pass(const run::RunState& rs, const model::ContourChoice& choi
     model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
     const bool is_puff = rs.release_mode == 1;
     const model::FootprintTable& table = is_puff ? puff : plume;
-    if (rs.wind_mode == 1)
-        model::wind_meander_table(wind, is_puff ? 0 : 1, table, rs.release_time_h, rs.cutoff_time_h, fp);
-    else
+    if (rs.wind_mode == 1) {
+        // The case's directions are in the table already: the meander's
+        // reader has nothing to read.
+        model::WindTable directions = wind;
+        model::wind_meander(directions, [](model::WindTable&) {}, is_puff ? 0 : 1, table, rs.release_time_h,
+                            rs.cutoff_time_h, fp);
+    }
+    else {
         model::wind_adjust(table, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
+    }
     return to_footprint(table, fp, summary, is_puff);
 }
 

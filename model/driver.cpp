@@ -19,7 +19,7 @@ namespace {
 
 // Column 1 of every row -2.0; row 1 of columns 2..40 -2.0; everything else 0.0.
 void initialise_grid(TrackGrid& g) {
-    for (int i = 1; i <= kRows; ++i) g.at(i, 1) = -2.0;
+    for (int i = 1; i <= kRows; ++i) g.at(i, kColTime) = -2.0;
     for (int j = 2; j <= kCols; ++j) {
         g.at(1, j) = -2.0;
         for (int i = 2; i <= kRows; ++i) g.at(i, j) = 0.0;
@@ -64,8 +64,8 @@ DispersionResult disperse(thermo::ThermoContext& ctx, const ModelInput& mi, Trac
 
     // Crosswind offsets into row 1 (concentration and dose profiles).
     for (int k = 0; k < kOffsets; ++k) {
-        g.at(1, 9 + k) = mi.offsets[static_cast<std::size_t>(k)];
-        g.at(1, 25 + k) = mi.offsets[static_cast<std::size_t>(k)];
+        g.at(1, kColConcProfile + k) = mi.offsets[static_cast<std::size_t>(k)];
+        g.at(1, kColDoseProfile + k) = mi.offsets[static_cast<std::size_t>(k)];
     }
 
     DispersionResult result{src.pretravel_distance, src.pretravel_speed};
@@ -73,12 +73,12 @@ DispersionResult disperse(thermo::ThermoContext& ctx, const ModelInput& mi, Trac
 
     // Integrate.
     in.mw = props::CHMMW(ctx.props, in.code);
-    g.at(1, 1) = -1.0;
+    g.at(1, kHdrFlag) = -1.0;
     if (release_mode == 1) {
-        g.at(1, 4) = 1.0;
+        g.at(1, kHdrReleaseMode) = 1.0;
         puff_integrate(ctx, in, src, g);  // converts to ppm as its last act
     } else {
-        g.at(1, 4) = 2.0;
+        g.at(1, kHdrReleaseMode) = 2.0;
         plume_integrate(ctx, in, src, g);
         convert_to_ppm(g, in.mw, in.pressure, in.code);
     }
@@ -93,13 +93,13 @@ DispersionResult disperse(thermo::ThermoContext& ctx, const ModelInput& mi, Trac
             shift = true;
         }
     } else if (s > 0.0) {
-        if (x == 0.0) x = g.at(2, 1) * s;
+        if (x == 0.0) x = g.at(2, kColTime) * s;
         shift = true;
     }
     if (shift) {
         for (int i = 2; i <= g.n; ++i) {
-            g.at(i, 1) += x / s;
-            g.at(i, 2) += x;
+            g.at(i, kColTime) += x / s;
+            g.at(i, kColDistance) += x;
         }
     }
     result.pretravel_distance = x;

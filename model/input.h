@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <string>
 
-namespace model {
+#include "model/grid.h"
 
-// Number of crosswind offsets of the track grid.
-inline constexpr int kOffsets = 16;
+namespace model {
 
 // Crosswind offsets of the concentration and dose profiles, in units of the
 // cloud radius (puff) or half-width (plume).

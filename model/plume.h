@@ -36,6 +36,9 @@ double ground_heat_transfer(double tg, double t, double u_plume, double rho, dou
 // sixteenth (scale 65536, steps of up to 6554 km) the plume is taken as
 // passive from its 96th row on instead of restarting again.
 inline constexpr std::int32_t kMaxPlumeRestarts = 16;
+// Row after which a dense attempt of the plume ends (a restart, or at the
+// restart bound the passive phase from the next row on).
+inline constexpr int kPlumeAttemptRows = 95;
 
 // Integrates the plume of `src` (amount = chemical rate, initial air rate,
 // initial half-width, initial heat added) and fills rows 2..N, N, row 1

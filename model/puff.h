@@ -10,6 +10,7 @@
 #include "model/passive.h"
 #include "model/input.h"
 #include "thermo/cloudstate.h"
+#include "thermo/constants.h"
 
 namespace model {
 
@@ -44,7 +45,7 @@ inline PassiveParams passive_params(const DispersionInputs& in) {
 
 // Ideal-gas conversion between kg/m3 and ppm (by volume) at the ambient
 // pressure: 8.314 J/(mol K) x 1e6 ppm x 1000 g/kg = 8.314E9.
-inline constexpr double kGasPpm = 8.314e9;
+inline constexpr double kGasPpm = thermo::kGasConstant * 1.0e9;
 
 // Concentration threshold, kg/m3, of a level of concern in ppm at the ambient
 // temperature: ppm MW P / (TA 8.314E9). Halved for "NOX" (a mole of N2O4
@@ -122,6 +123,9 @@ double side_shear_integral(double z0, double h, double ustar, double k, double u
 // up to 1638 km, which only a cloud faster than 91 m/s could reach within 49
 // steps of at most e^9.8 - 1 s).
 inline constexpr std::int32_t kMaxPuffRestarts = 8;
+// Row at which a dense attempt of the puff ends (a restart or the passive
+// phase), leaving the rest of the 100 rows to the passive phase.
+inline constexpr int kPuffAttemptRows = 50;
 
 struct IntegratorReport {
     double threshold = 0.0;          // kg/m3

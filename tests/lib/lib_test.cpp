@@ -20,8 +20,9 @@
 #include "props/store.h"
 #include "run/deck.h"
 #include "run/dispmod.h"
-#include "run/plotfile.h"
+#include "plot/plotfile.h"
 #include "run/results.h"
+#include "run/windfile.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +117,10 @@ DispmodRun run_dispmod(const std::vector<std::string>& deck) {
     run::read_input_deck(con, out.rs, src, store, out.rs.deck_status);
     std::cerr.rdbuf(old);
     model::WindTable wind;
-    if (out.rs.wind_mode == 1) (void)model::wind_direction_lookup(wind, 0.0);
+    if (out.rs.wind_mode == 1) {
+        run::read_wind_table(wind);
+        wind.loaded = 1;
+    }
     out.c = dispmod::case_from_state(out.rs, src, wind);
     return out;
 }
@@ -147,11 +151,11 @@ std::pair<std::string, std::string> files_from(const dispmod::Result& r, const r
     const model::FootprintTable t = model_table(r.contour.table);
     const std::int32_t mode = c.release == dispmod::Release::Plume ? 2 : 1;
     run::write_results_report(rs, grid, t, t, mode);
-    run::PlotData pd;
+    plot::PlotData pd;
     pd.chem_code = rs.chem_code;
     pd.n = r.contour.ground.rows;
     pd.contour_kind = rs.contour_kind;
-    pd.plume_flag = mode - 1;
+    pd.release = mode == 2 ? plot::ReleaseKind::Plume : plot::ReleaseKind::Puff;
     pd.amount = c.amount;
     pd.extent_x = r.contour.ground.extent_x_m;
     pd.extent_y = r.contour.ground.extent_y_m;
@@ -168,9 +172,7 @@ std::pair<std::string, std::string> files_from(const dispmod::Result& r, const r
     pd.fp.centre_y = g.centre_y;
     pd.fp.half_width = g.half_width;
     pd.fp.row_time = g.row_time;
-    pd.fp.footprint_rows = g.rows;
-    pd.fp.truncation_flag = g.truncated ? 1.0 : 0.0;
-    run::write_plot_file(pd);
+    plot::write_plot_file(pd);
     return {slurp("xxsavexx.out"), slurp("TSTDSPLT.DAT")};
 }
 

@@ -183,7 +183,7 @@ TEST(Driver, LargeStablePlumeEndsAtItsLevelFarOut) {
 }
 
 TEST(Driver, PuffInLightWindNeverRunsUpwind) {
-    // Two puffs whose momentum balance, as written, diverges: 14.7 t of warm
+    // Two puffs whose explicit momentum balance diverges: 14.7 t of warm
     // chlorine in a light wind over rough ground (the side shear integral
     // turns negative as the puff spreads), and 544 kg of cold chlorine in a
     // stable 0.86 m/s wind (the explicit step swings the speed to -2.4E10 m/s
