@@ -190,6 +190,7 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         model::TrackGrid grid;
         model::disperse(ctx, input, grid);
         r.chemical_name = std::string(io::rtrim(rs.chem_name));
+        r.release = c.release;
         r.grid = to_public(grid);
         if (grid.n >= 1 && grid.n <= model::kRows) r.cloud_duration_s = grid.at(grid.n, 1);
         r.transition_row = static_cast<std::int32_t>(grid.at(1, 3));

@@ -210,6 +210,7 @@ struct TrackGrid {
 
 struct Result {
     std::optional<Error> error;   // set when the case was not run
+    Release release = Release::Puff;
     std::string chemical_name;    // display name from the property file
     TrackGrid grid;
     Footprint contour;            // the case's own contour (what dispmod reports and plots)
@@ -224,6 +225,12 @@ struct Result {
 
 // Runs one case. Thread-safe: `data` is only read.
 Result run_case(const Case& c, const Data& data, const Options& options = {});
+
+// Draws the threat zones of `r` on one map, nested (level 1 yellow, level 2
+// orange, level 3 red), with the source, a legend and a scale bar, and writes
+// it whole to `png` (TSTZONES.PNG). Nothing on success; else the error:
+// status 1 no zones, 2 the file cannot be written, 3 no graphics mode.
+std::optional<Error> write_zone_map(const Result& r, const std::filesystem::path& png);
 
 // Normal boiling point of `chemical` at `pressure_Pa` (K, the property
 // data's saturation temperature); 0.0 when the data do not give one.
