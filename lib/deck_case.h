@@ -15,7 +15,9 @@ inline Case case_from_state(const run::RunState& rs, const run::SourceRecord& sr
     Case c;
     c.title = std::string(io::rtrim(rs.case_title));
     c.chemical = rs.chem_code;
-    c.release = rs.release_mode == 2 ? Release::Plume : Release::Puff;
+    // Deck modes 2, 4 and 6 are plumes (4 and 6 also read or write CD.OUT,
+    // which the library leaves to dispmod); 1, 3 and 5 puffs.
+    c.release = rs.release_mode % 2 == 0 ? Release::Plume : Release::Puff;
     c.amount = src.amount;
     c.release_temperature_K = src.release_temp;
     c.liquid_fraction = src.liquid_fraction;

@@ -225,6 +225,15 @@ std::vector<std::pair<std::string, std::vector<std::string>>> all_decks() {
         for (const auto& [where, text] : v.fields) put(d, where[0], where[1], text);
         decks.push_back({v.what, d});
     }
+    // Modes 5 and 6 compute as 1 and 2 and also write CD.OUT.
+    for (int base = 0; base < 2; ++base) {
+        std::vector<std::string> d = base == 0 ? puff : plume;
+        put(d, 3, 2, base == 0 ? "5" : "6");
+        decks.push_back({base == 0 ? "puff, mode 5 (CD.OUT written)" : "plume, mode 6 (CD.OUT written)", d});
+    }
+    // The test deck with a value in every field (refused: its dose options
+    // give no dose profile for its dose contour).
+    decks.push_back({"fixture all_fields.inp", deck_lines(fs::path(DM_TEST_FIXTURES) / "run/all_fields.inp")});
     {
         std::vector<std::string> d = plume;
         put(d, 13, 15, "0");
@@ -255,7 +264,7 @@ TEST(RunCase, EqualsDispmodOnEveryDeck) {
         ++compared;
     }
     EXPECT_GE(compared, 20);
-    EXPECT_EQ(refused, 3);  // wind speed 0, no contour profile, roughness 0
+    EXPECT_EQ(refused, 4);  // wind speed 0, no contour profile, roughness 0, all_fields.inp
 }
 
 TEST(RunCase, RefusalsCarryDispmodsMessages) {
