@@ -56,6 +56,9 @@ struct SweepError {
 // data are.
 struct Plan {
     std::vector<dispmod::Case> cases;
+    // Per case: why its values cannot make a case (a cases-CSV field that
+    // does not read), "" when they can; such a case is an error row.
+    std::vector<std::string> case_errors;
     std::vector<std::string> varied;  // keys that differ between cases, in column order
     dispmod::Options options;
     std::optional<std::filesystem::path> data_folder;
