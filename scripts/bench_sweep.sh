@@ -16,20 +16,20 @@ cat > "$work/bench.toml" <<TOML
 data = "$top/data"
 [case]
 chemical = "CLX"
-release_temperature_K = 239.2
-liquid_fraction = 0.82
-initial_radius_m = 10.0
-ambient_temperature_K = 293.2
-roughness_m = 0.1
-level_ppm = 10.0
-release_clock_h = 14.0
-cutoff_clock_h = 16.0
+release.temperature_K = 239.2
+release.liquid_fraction = 0.82
+release.initial_radius_m = 10.0
+weather.air_temperature_K = 293.2
+weather.roughness_m = 0.1
+contour.level_ppm = 10.0
+release.time_h = 14.0
+weather.cutoff_h = 16.0
 [vary]
-release = ["puff", "plume"]
-amount = [$amounts]
-wind_speed_m_s = [2.0, 3.0, 5.0]
-stability = ["B", "D", "F"]
-relative_humidity_pct = [30, 70]
+release.kind = ["puff", "plume"]
+release.amount_kg = [$amounts]
+weather.wind_speed_m_s = [2.0, 3.0, 5.0]
+weather.stability = ["B", "D", "F"]
+weather.relative_humidity_percent = [30, 70]
 TOML
 cores=$(nproc)
 jobs_list="1"; j=2; while [ "$j" -lt "$cores" ]; do jobs_list="$jobs_list $j"; j=$((j * 2)); done; jobs_list="$jobs_list $cores"

@@ -4,10 +4,12 @@
 //   zeph sweep SWEEP.toml [--jobs N] [--shard K/N] [--resume] [--force]
 //                         [--output FILE] [--limit N]
 //
-// SWEEP.toml: [case] sets every case's values (the keys of `case_keys()`),
-// [vary] lists values whose product makes the cases (the last key varies
-// fastest), or `cases = "FILE.csv"` names a CSV whose header row holds keys
-// and whose rows are the cases (on top of [case]); [zones] asks for threat
+// SWEEP.toml: [case] sets every case's values with the keys of a case file
+// ("release.amount_kg", "weather.stability" ...: `case_keys()`, as sections
+// [case.release] or dotted keys), [vary] lists values of those keys whose
+// product makes the cases (the last key varies fastest), or
+// `cases = "FILE.csv"` names a CSV whose header row holds keys and whose rows
+// are the cases (on top of [case]); [zones] asks for threat
 // zones (set = "default" | "AEGL" | "ERPG" | "PAC" | "custom", duration,
 // levels_ppm, grid_per_zone). `data` names a data folder (default: as the
 // programs find it).

@@ -12,16 +12,16 @@ cat > "$scratch/s.toml" <<TOML
 data = "$data"
 [case]
 chemical = "CLX"
-liquid_fraction = 0.82
-initial_radius_m = 10.0
-ambient_temperature_K = 293.2
-roughness_m = 0.1
-level_ppm = 10.0
+release.liquid_fraction = 0.82
+release.initial_radius_m = 10.0
+weather.air_temperature_K = 293.2
+weather.roughness_m = 0.1
+contour.level_ppm = 10.0
 [vary]
-amount = [100, 200, 500, 1000, 2000, 5000]
-wind_speed_m_s = [1.5, 2, 3, 5, 8]
-stability = ["A", "B", "C", "D", "E", "F"]
-relative_humidity_pct = [30, 50, 70, 90]
+release.amount_kg = [100, 200, 500, 1000, 2000, 5000]
+weather.wind_speed_m_s = [1.5, 2, 3, 5, 8]
+weather.stability = ["A", "B", "C", "D", "E", "F"]
+weather.relative_humidity_percent = [30, 50, 70, 90]
 TOML
 tmux -S "$sock" new-session -d -x 120 -y 10 "cd '$scratch' && '$sweep' s.toml --jobs 2 --output out.csv; echo SWEEP-DONE; sleep 30"
 for _ in $(seq 1 200); do

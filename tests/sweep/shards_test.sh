@@ -12,17 +12,17 @@ cat > s.toml <<TOML
 data = "$data"
 [case]
 chemical = "CLX"
-liquid_fraction = 0.82
-initial_radius_m = 10.0
-ambient_temperature_K = 293.2
-relative_humidity_pct = 70.0
-roughness_m = 0.1
-level_ppm = 10.0
+release.liquid_fraction = 0.82
+release.initial_radius_m = 10.0
+weather.air_temperature_K = 293.2
+weather.relative_humidity_percent = 70.0
+weather.roughness_m = 0.1
+contour.level_ppm = 10.0
 [vary]
-release = ["puff", "plume"]
-amount = [5, 500, 2000]
-wind_speed_m_s = [0.0, 1.5, 5.0]
-stability = ["A", "D", "F"]
+release.kind = ["puff", "plume"]
+release.amount_kg = [5, 500, 2000]
+weather.wind_speed_m_s = [0.0, 1.5, 5.0]
+weather.stability = ["A", "D", "F"]
 [zones]
 set = "default"
 TOML
