@@ -32,7 +32,9 @@
 
 namespace sweep {
 
-// The command. Messages on stderr start with "zeph sweep: ".
+// The command: argv[0] is its name (not read), argv[1..argc-1] its
+// arguments as above. Messages on stderr start with "zeph sweep: "; the
+// return value is the exit status.
 int sweep_command(int argc, char** argv);
 
 // One key a sweep file or a cases CSV may set: its name, unit and meaning.

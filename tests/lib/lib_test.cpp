@@ -294,6 +294,31 @@ TEST(RunCase, RefusalsCarryDispmodsMessages) {
     EXPECT_THROW(dispmod::Data::load(fs::path("/nonexistent/folder")), dispmod::DataError);
 }
 
+// Zones nest on every deck that runs (the examples and the decks made from
+// them): level 1 holds level 2 holds level 3, in distance, width and area.
+TEST(RunCase, ZonesNestOnEveryDeck) {
+    dispmod::Options o;
+    o.zones = true;
+    int checked = 0;
+    for (const auto& [what, deck] : all_decks()) {
+        SCOPED_TRACE(what);
+        const DispmodRun d = run_dispmod(deck);
+        if (d.status != 0) continue;
+        const dispmod::Result r = dispmod::run_case(d.c, data(), o);
+        ASSERT_TRUE(r.ok());
+        ASSERT_GE(r.zones.size(), 2u);
+        for (std::size_t k = 1; k < r.zones.size(); ++k) {
+            const auto& outer = r.zones[k - 1].summary;
+            const auto& inner = r.zones[k].summary;
+            EXPECT_GE(outer.max_hazard_distance_m, inner.max_hazard_distance_m);
+            EXPECT_GE(outer.max_hazard_width_m, inner.max_hazard_width_m);
+            EXPECT_GE(outer.hazard_area_m2, inner.hazard_area_m2);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
 bool same(const dispmod::Result& a, const dispmod::Result& b) {
     return a.grid.values == b.grid.values && a.grid.n == b.grid.n &&
            a.contour.table.distance_m == b.contour.table.distance_m &&
