@@ -15,7 +15,7 @@ include(CMakePackageConfigHelpers)
 set(DM_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/dispmod")
 
 # Programs: only the ones this tree builds.
-foreach(prog dispmod plotview scrmgr zeph)
+foreach(prog dispmod plotview scrmgr zeph dmsweep)
   if(TARGET ${prog})
     install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

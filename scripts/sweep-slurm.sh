@@ -24,4 +24,6 @@ stem=$(basename "$sweep_file" .toml)
 out="$stem-$k.csv"
 resume=()
 [ -f "$out" ] && resume=(--resume)
-zeph sweep "$sweep_file" --shard "$k/$n" --jobs "${SLURM_CPUS_PER_TASK:-1}" --output "$out" "${resume[@]}"
+# zeph sweep, or dmsweep (the same command on its own) where zeph is not installed.
+if command -v zeph >/dev/null 2>&1; then sweep=(zeph sweep); else sweep=(dmsweep); fi
+"${sweep[@]}" "$sweep_file" --shard "$k/$n" --jobs "${SLURM_CPUS_PER_TASK:-1}" --output "$out" "${resume[@]}"

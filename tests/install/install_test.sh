@@ -39,6 +39,14 @@ for ex in "$src"/data/examples/*/; do
     fail "$name: installed plotview failed"
 done
 
+# The sweep runner finds the moved tree's data too.
+if [ -x "$prefix/bin/dmsweep" ]; then
+  (cd "$scratch" && env -u DISPMOD_DATA "$prefix/bin/dmsweep" "$prefix/share/dispmod/sweeps/chlorine.toml" \
+      --jobs 2 --output sweep.csv 2>/dev/null) || fail "the installed dmsweep failed on the example sweep"
+  rows=$(($(wc -l < "$scratch/sweep.csv") - 1))
+  [ "$rows" -eq 72 ] || fail "the example sweep gave $rows rows, expected 72"
+fi
+
 # The data come from the moved tree: without its chlorine file the run stops.
 mv "$prefix/share/dispmod/chemicals/CLXPROP.DAT" "$scratch/CLXPROP.DAT"
 mkdir -p "$scratch/nochem" && cp "$src"/data/examples/chlorine-puff/DISP.INP "$scratch/nochem/"
