@@ -4,6 +4,7 @@
 #include "plot/dsplt.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -324,6 +325,15 @@ PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras)
     text(g, 17, kPanelCol, hazard_width_label(2.0 * widest));
     set_text_color(g, kLightRed);
     text(g, 20, kPanelCol, hazard_distance_label(max_dist));
+    if (!extras.model_options.empty()) {  // a run with model options says so (rows 22-24 are free)
+        set_text_color(g, kYellow);
+        text(g, 22, kPanelCol, "MODEL OPTIONS:");
+        std::string w = extras.model_options;
+        for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::size_t sp = w.find(' ');
+        text(g, 23, kPanelCol, io::pad(w.substr(0, sp), kPanelWidth));
+        if (sp != std::string::npos) text(g, 24, kPanelCol, io::pad(w.substr(sp + 1), kPanelWidth));
+    }
 
     // 11. Panel frame.
     set_viewport(g, trunc_px(nx * f), 0, nx, ny);

@@ -28,6 +28,8 @@ struct PlotExtras {
     // Where the Enter prompt is also written as a plain console line (the
     // screen itself is the saved picture); nothing when null.
     std::ostream* console = nullptr;
+    // The model options of the run ("" when none is on), named on the panel.
+    std::string model_options;
 };
 
 // What the renderer worked out, for the caller to inspect.

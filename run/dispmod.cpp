@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "io/records.h"
@@ -115,6 +117,8 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
          "ambient temperature (K)"},
         {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", deck::Field::Roughness,
          "surface roughness length (m)"},
+        {src.amount, "DISP.INP RECORD 12: RELEASE AMOUNT MUST BE ABOVE 0", deck::Field::Amount,
+         "released amount (kg for a puff, kg/s for a plume)"},
         {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", deck::Field::InitialRadius,
          "initial radius or half-width (m)"},
         {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", deck::Field::AveragingTime,
@@ -132,6 +136,36 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
         }
     }
     return {};
+}
+
+std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRecord& src) {
+    struct Range {
+        double v, lo, hi;
+        const char* what;  // the value and its unit
+        deck::Field field;
+    };
+    // The ambient range the model's correlations are taken to hold in: wind
+    // from 1 m/s (the wind-profile and Pasquill-Gifford spreads are not made
+    // for calms), 230-320 K (about -43 to +47 degC) and 50-110 kPa (sea
+    // level down to about 5.5 km altitude).
+    const Range ranges[] = {
+        {rs.wind_speed, 1.0, 1e30, "wind speed (m/s)", deck::Field::WindSpeed},
+        {src.ta, 230.0, 320.0, "ambient temperature (K)", deck::Field::AirTemp},
+        {rs.ambient_pressure, 50000.0, 110000.0, "ambient pressure (Pa)", deck::Field::AmbientPressure},
+    };
+    std::vector<std::string> out;
+    for (const Range& r : ranges) {
+        if (r.v >= r.lo && r.v <= r.hi) continue;
+        const auto num = [](double x) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", x);
+            return std::string(buf);
+        };
+        const std::string range = r.hi < 1e29 ? "outside " + num(r.lo) + " to " + num(r.hi) : "below " + num(r.lo);
+        out.push_back("warning: DISP.INP " + deck::where(r.field) + ": the " + r.what + " is " + num(r.v) + ", " + range +
+                      ", where the model's correlations hold; the run goes on.");
+    }
+    return out;
 }
 
 plot::PlotData plot_data(const model::ModelInput& in, const model::FootprintArrays& fp,
@@ -178,7 +212,22 @@ void write_run_out_note() {
 
 }  // namespace
 
+model::ModelSwitches options_from_environment() {
+    model::ModelSwitches s;
+    const char* words = std::getenv(kOptionsVariable);
+    if (words == nullptr) return s;
+    const std::string bad = model::set_option_words(s, words);
+    if (!bad.empty()) {
+        io::file_error(kOptionsVariable, "'" + io::printable(bad) + "' is not a model option (the options are " +
+                                             model::kOptionPassiveWind + " and " + model::kOptionDenseVertical + ")");
+    }
+    return s;
+}
+
 int run_dispmod(Console& con) {
+    // Model options, before anything is shown or written.
+    const model::ModelSwitches options = options_from_environment();
+
     // The shared records of the run.
     RunState rs;
     SourceRecord src;
@@ -227,6 +276,9 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
 
+    for (const std::string& w : deck_range_warnings(rs, src)) std::cerr << "dispmod: " << w << '\n';
+    std::cerr.flush();
+
     // Release modes 3..6: CD.OUT read first, or written after the dispersion.
     const CdGridStep cd = fold_release_mode(rs);
     src.release_mode = rs.release_mode;
@@ -237,7 +289,9 @@ int run_dispmod(Console& con) {
 
     // The dispersion, from the model input built from the deck.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    const model::ModelInput input = model_input(rs, src, conc_level);
+    model::ModelInput input = model_input(rs, src, conc_level);
+    input.switches.passive_wind = options.passive_wind;
+    input.switches.dense_vertical = options.dense_vertical;
     thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
     model::disperse(ctx, input, grid);
     if (rs.cd_grid_write == 1) {
@@ -301,6 +355,7 @@ int run_dispmod(Console& con) {
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
+        extras.model_options = model::option_words(input.switches);
         extras.keyboard = &con.in;   // the Enter wait reads the console's next line
         extras.console = &con.out;   // and its prompt goes to the console
         plot::dsplt(pd, extras);

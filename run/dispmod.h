@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "model/grid.h"
 #include "model/input.h"
@@ -58,8 +59,24 @@ DeckProblem check_deck(const RunState& rs);
 // radius must be above 0 (otherwise the report and the plot fill with
 // infinities); so must the level of concern the contour is drawn at
 // (`level_of_concern`: the deck's, or the chemical's default when the deck
-// gives 0.0), and, for a dose contour, the dose of concern.
+// gives 0.0), and, for a dose contour, the dose of concern. The released
+// amount (kg) or rate (kg/s) must be above 0 too: a negative one gives
+// negative concentrations, a zero one an empty footprint passed off as a
+// result.
 DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, double level_of_concern);
+
+// Values the model accepts but that lie outside the range its correlations
+// were fitted for: a wind speed below 1 m/s, an ambient temperature outside
+// 230-320 K, an ambient pressure outside 50-110 kPa. One line per value
+// (naming the record and columns) for standard error; the run goes on.
+std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRecord& src);
+// The environment variable naming the model options of a run (option words
+// separated by blanks or commas: "passive-wind", "dense-vertical"; see
+// model::ModelSwitches). Unset or empty: no option, every output as before.
+// A word that names no option is a usage error: io::FileError naming the
+// variable, before anything is shown or written.
+inline constexpr const char* kOptionsVariable = "DISPMOD_OPTIONS";
+model::ModelSwitches options_from_environment();
 
 // One whole run of dispmod on the current folder. Returns the exit status:
 // 0 for every normal end, kDeckFailureStatus when the deck could not be used.

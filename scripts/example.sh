@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# Builds dispmod and plotview and runs every bundled example case
-# (data/examples/<case>/) in a fresh working folder run-example/<case>/,
-# with no replies on standard input (the end-of-run dialogue then quits).
+# Builds zeph, dispmod and plotview and runs every bundled example case
+# (data/examples/<case>/case.toml) with zeph in a fresh workspace
+# run-example/<case>/, headless: the replies on standard input look at the
+# plot, keep the results as RUN1.DAT (report) and RUN1.PLT (plot data), and
+# quit; zeph then runs RERUN.BAT, which copies the results and cleans up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build >/dev/null
-cmake --build build -j "$jobs" --target dispmod plotview
+cmake --build build -j "$jobs" --target zeph dispmod plotview
 top=$(pwd)
 out="$top/run-example"
 rm -rf "$out"
 mkdir -p "$out"
-for src in data/examples/*/; do
-  name=$(basename "$src")
-  work="$out/$name"
-  mkdir -p "$work"
-  find "$src" -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$work/" \;
+status_all=0
+for src in data/examples/*/case.toml; do
+  name=$(basename "$(dirname "$src")")
   set +e
-  (cd "$work" && DISPMOD_DATA="$top/data" "$top/build/run/dispmod" </dev/null >screen.log 2>errors.log)
+  printf '\n2\n\nRET\nRUN1.DAT\nRUN1.PLT\n4\n' |
+    DISPMOD_DATA="$top/data" "$top/build/front/zeph" run -C "$out/$name" "$src" 2>"$out/$name.log"
   status=$?
   set -e
-  echo "== $name: dispmod exit status $status; files in $work:"
-  (cd "$work" && ls -l | sed -n '2,$p')
-  if [ -s "$work/errors.log" ]; then echo "   errors:"; sed 's/^/   /' "$work/errors.log"; fi
+  [ "$status" -eq 0 ] || status_all=$status
+  echo "== $name: zeph exit status $status; files in run-example/$name:"
+  (cd "$out/$name" && ls -l | sed -n '2,$p')
+  sed 's/^/   /' "$out/$name.log"
 done
 echo
-echo "Results: run-example/<case>/XXSAVEXX.OUT (report), TSTDSPLT.DAT (plot data),"
-echo "TSTDSPLT.PNG (the map), screen.log (screen-manager records sent to the console)."
+echo "Results: run-example/<case>/RUN1.DAT (report), RUN1.PLT (plot data; 'zeph show -C run-example/<case> RUN1.PLT'"
+echo "redraws it), TSTDSPLT.PNG (the map), screen.log (the screen-manager records dispmod sent)."
+exit "$status_all"

@@ -21,6 +21,7 @@ prefix=$scratch/moved
 [ -f "$prefix/share/dispmod/chemicals/CLXPROP.DAT" ] || fail "share/dispmod/chemicals not installed"
 
 for ex in "$src"/data/examples/*/; do
+  [ -f "$ex/DISP.INP" ] || continue  # a folder holding only a case file for zeph
   name=$(basename "$ex")
   for where in built installed; do
     mkdir -p "$scratch/$where/$name"

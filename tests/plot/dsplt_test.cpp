@@ -28,7 +28,7 @@ struct Case {
     Row x1{}, y1{}, x2{}, y2{}, hw{}, rt{};
     double ex = 0.0, ey = 0.0;
     std::int32_t n = 0;
-    PlotExtras extras{"NITROGEN TETROXIDE AND MORE TEXT   ", 1950.0, 0.0, nullptr, nullptr};
+    PlotExtras extras{"NITROGEN TETROXIDE AND MORE TEXT   ", 1950.0, 0.0, nullptr, nullptr, ""};
 };
 
 // A straight plume along +x, 2000 m long, with edges at +-w(x).
@@ -99,6 +99,20 @@ struct DspltTest : ::testing::Test {
     plot_test::EnvSetting no_graphics{"DISPMOD_NO_GRAPHICS", nullptr};
     plot_test::ScratchDir dir;  // aspect.dat and the picture live in the current folder
 };
+
+// A run with model options names them on the panel; without, rows 22-24 stay blank.
+TEST_F(DspltTest, PanelNamesTheModelOptionsInUse) {
+    Graphics off;
+    render(off, straight_plume());
+    for (int row = 22; row <= 24; ++row) EXPECT_EQ(text_at(off, row, 55, 26), std::string(26, ' ')) << row;
+    Case c = straight_plume();
+    c.extras.model_options = "passive-wind dense-vertical";
+    Graphics on;
+    render(on, c);
+    EXPECT_EQ(text_at(on, 22, 55, 14), "MODEL OPTIONS:");
+    EXPECT_EQ(text_at(on, 23, 55, 26), io::pad("PASSIVE-WIND", 26));
+    EXPECT_EQ(text_at(on, 24, 55, 26), io::pad("DENSE-VERTICAL", 26));
+}
 
 TEST_F(DspltTest, RangeRingsEverySixHundredMetresForExtentsOf2000And500) {
     Graphics g;

@@ -119,6 +119,7 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
     rs.terrain[0] = 0.1;
     src.ta = 293.2;
     src.initial_radius = 10.0;
+    src.amount = 1000.0;
     rs.level[1] = 10.0;
     rs.contour_kind = 1;
     rs.dose_level = 10800.0;
@@ -139,6 +140,8 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
         {"RECORD 8", [](run::RunState& r, run::SourceRecord&) { r.terrain[0] = 0.0; }},
         {"RECORD 12", [](run::RunState&, run::SourceRecord& s) { s.initial_radius = 0.0; }},
         {"RECORD 9: AVERAGING", [](run::RunState& r, run::SourceRecord&) { r.level[1] = 0.0; }},
+        {"RECORD 12: RELEASE AMOUNT", [](run::RunState&, run::SourceRecord& s) { s.amount = 0.0; }},
+        {"RECORD 12: RELEASE AMOUNT", [](run::RunState&, run::SourceRecord& s) { s.amount = -2000.0; }},
     };
     for (const Case& c : cases) {
         run::RunState r = rs;
@@ -148,6 +151,41 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
         EXPECT_NE(p.message.find(c.record), std::string::npos) << p.message;
         EXPECT_LE(p.message.size(), 51u) << p.message;
         EXPECT_NE(p.detail.find("columns"), std::string::npos) << p.detail;
+    }
+}
+
+TEST(DeckRangeWarnings, OutsideTheCorrelationsTheRunGoesOn) {
+    run::RunState rs;
+    run::SourceRecord src;
+    rs.wind_speed = 3.0;
+    rs.ambient_pressure = 101325.0;
+    src.ta = 293.2;
+    EXPECT_TRUE(run::deck_range_warnings(rs, src).empty());
+    struct Case {
+        double wind, ta, pressure;
+        const char* says;  // "" when no warning
+    };
+    const Case cases[] = {
+        {0.99, 293.2, 101325.0, "record 6, columns 6-13: the wind speed (m/s) is 0.99"},
+        {1.0, 293.2, 101325.0, ""},
+        {3.0, 229.9, 101325.0, "record 4, columns 37-41: the ambient temperature (K) is 229.9, outside 230 to 320"},
+        {3.0, 320.0, 101325.0, ""},
+        {3.0, 320.1, 101325.0, "ambient temperature"},
+        {3.0, 293.2, 49999.0, "record 6, columns 24-31: the ambient pressure (Pa) is 49999"},
+        {3.0, 293.2, 110001.0, "outside 50000 to 110000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        rs.wind_speed = c.wind;
+        src.ta = c.ta;
+        rs.ambient_pressure = c.pressure;
+        const auto w = run::deck_range_warnings(rs, src);
+        if (*c.says == 0) {
+            EXPECT_TRUE(w.empty());
+        } else {
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_NE(w[0].find(c.says), std::string::npos) << w[0];
+        }
     }
 }
 
@@ -339,6 +377,27 @@ TEST_F(Run, NoContouredProfileIsRefusedWithAMessage) {
     EXPECT_FALSE(fs::exists("repeat.dat"));
     EXPECT_FALSE(fs::exists("XXSAVEXX.OUT"));
     EXPECT_FALSE(fs::exists("TSTDSPLT.DAT"));
+}
+
+TEST_F(Run, NegativeMassIsRefusedAndALightWindWarned) {
+    use_example("chlorine-puff");
+    auto lines = deck_lines();
+    lines[11].replace(1, 16, "  -2.00000000E+03");
+    write_deck(lines);
+    EXPECT_EQ(run(), run::kDeckFailureStatus);
+    EXPECT_EQ(main_messages(), (std::vector<std::string>{"MESSAGE,DISP.INP RECORD 12: RELEASE AMOUNT MUST BE ABOVE 0"}));
+    EXPECT_NE(err_.find("DISP.INP record 12, columns 2-17: the released amount"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists("XXSAVEXX.OUT"));
+
+    // A wind of 0.5 m/s lies below the correlations' range: warned, and run.
+    use_example("chlorine-puff");
+    lines = deck_lines();
+    lines[5].replace(5, 8, "   0.500");
+    write_deck(lines);
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(err_.find("warning: DISP.INP record 6, columns 6-13: the wind speed (m/s) is 0.5, below 1, where"),
+              std::string::npos) << err_;
+    EXPECT_TRUE(io::find_case_file("XXSAVEXX.OUT"));
 }
 
 // Number of report blocks in the results report.

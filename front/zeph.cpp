@@ -1,0 +1,449 @@
+// zeph's commands.
+#include "front/zeph.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <variant>
+
+#include "front/casefile.h"
+#include "front/decktext.h"
+#include "front/rerun.h"
+#include "io/records.h"
+
+namespace front {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCaseHeaderLine = " CASE FILE LISTINGS: DO NOT ERASE.\r\n";
+
+int say(int status, const std::string& message) {
+    std::cerr << "zeph: " << message << '\n';
+    return status;
+}
+
+std::optional<std::string> slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+// Options common to the workspace commands: "-C DIR" anywhere; the rest are
+// the positional arguments.
+struct Args {
+    fs::path workspace = ".";
+    std::vector<std::string> rest;
+    std::string error;
+};
+Args parse_args(int argc, char** argv, bool workspace_option) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string s = argv[i];
+        if (workspace_option && s == "-C") {
+            if (i + 1 >= argc) {
+                a.error = "-C needs a folder";
+                return a;
+            }
+            a.workspace = argv[++i];
+        } else if (s.size() > 1 && s[0] == '-') {
+            a.error = "unknown option " + s;
+            return a;
+        } else {
+            a.rest.push_back(s);
+        }
+    }
+    return a;
+}
+
+int usage(std::string_view command) {
+    for (const Command& c : kCommands)
+        if (c.name == command) return say(kFileOrUsage, "usage: zeph " + std::string(c.usage));
+    return say(kFileOrUsage, "unknown command");
+}
+
+// Prints conversion notes.
+void print_notes(const std::vector<std::string>& notes) {
+    for (const std::string& n : notes) std::cerr << "zeph: note: " << n << '\n';
+}
+
+// The deck text of a case file, or the exit status of its refusal.
+std::variant<std::string, int> deck_of_case(const fs::path& file, const std::vector<Chemical>& chemicals) {
+    try {
+        const CaseDeck c = read_case_file(file, chemicals);
+        print_notes(c.notes);
+        return deck_text(c.deck);
+    } catch (const CaseError& e) {
+        say(e.status, e.what());
+        return e.status;
+    }
+}
+
+// Runs `argv` in folder `dir` and waits. `out_file`: standard output goes
+// there (appended) instead of zeph's. Returns the exit status, 127 when the
+// program could not be started, 128 + n when it was stopped by signal n.
+int run_program(const std::vector<std::string>& args, const fs::path& dir, const fs::path& out_file) {
+    std::vector<char*> argv;
+    for (const std::string& s : args) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t pid = fork();
+    if (pid < 0) return kNotStarted;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(kNotStarted);
+        if (!out_file.empty()) {
+            const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd < 0) _exit(kNotStarted);
+            dup2(fd, 1);
+            close(fd);
+        }
+        execv(argv[0], argv.data());
+        _exit(kNotStarted);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return kNotStarted;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return kNotStarted;
+}
+
+// Creates the workspace and its case list when missing.
+bool prepare_workspace(const fs::path& ws) {
+    std::error_code ec;
+    fs::create_directories(ws, ec);
+    if (!fs::is_directory(ws)) {
+        say(kFileOrUsage, ws.string() + ": the workspace folder cannot be created");
+        return false;
+    }
+    if (!io::find_case_blind(ws, "case.dat")) {
+        if (!write_whole(ws / "case.dat", kCaseHeaderLine)) {
+            say(kFileOrUsage, (ws / "case.dat").string() + ": cannot be created");
+            return false;
+        }
+        std::cerr << "zeph: created " << (ws / "case.dat").string() << " (the empty case list)\n";
+    }
+    return true;
+}
+
+void clean_workspace(const fs::path& ws) {
+    for (std::string_view name : kWorkingFiles) {
+        if (const auto p = io::find_case_blind(ws, name)) {
+            std::error_code ec;
+            if (!fs::is_symlink(fs::symlink_status(*p, ec))) fs::remove(*p, ec);
+        }
+    }
+}
+
+// What a dispmod exit status means.
+std::string dispmod_status_text(int s) {
+    switch (s) {
+    case 1: return "the input deck could not be used";
+    case 2: return "a file is missing, cannot be created or cannot be read";
+    case 3: return "no graphics mode could be set";
+    case kNotStarted: return "it could not be started";
+    default: return s > 128 ? "it was stopped by signal " + std::to_string(s - 128) : "an unexpected status";
+    }
+}
+
+// One case: deck, dispmod, the batch file. Returns the exit status and
+// tells whether another case was asked for.
+int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vector<Chemical>& chemicals, bool& again) {
+    again = false;
+    std::cerr << "zeph: running " << case_file.string() << " in " << ws.string() << '\n';
+    auto deck = deck_of_case(case_file, chemicals);
+    if (std::holds_alternative<int>(deck)) return std::get<int>(deck);
+    const std::string& text = std::get<std::string>(deck);
+    const fs::path deck_path = ws / "DISP.INP";
+    if (!write_whole(io::find_case_blind(ws, "DISP.INP").value_or(deck_path), text))
+        return say(kFileOrUsage, deck_path.string() + ": cannot be written");
+
+    // The wind meander needs the wind-direction table in the workspace.
+    const DeckValues v = read_deck_text(text, "DISP.INP");
+    if (v.num[field("wind_mode")] == 1.0 && !io::find_case_blind(ws, "WINDIR.DAT")) {
+        std::optional<fs::path> src = io::find_case_blind(fs::absolute(case_file).parent_path(), "WINDIR.DAT");
+        if (!src && fs::exists(io::data_dir() / "WINDIR.DAT")) src = io::data_dir() / "WINDIR.DAT";
+        if (src) {
+            std::error_code ec;
+            fs::copy_file(*src, ws / "WINDIR.DAT", ec);
+            std::cerr << "zeph: the wind meander reads WINDIR.DAT: copied " << src->string() << " into the workspace\n";
+        }
+    }
+
+    // dispmod: under scrmgr on a terminal, directly otherwise.
+    const fs::path dispmod = find_program("dispmod", "run");
+    if (dispmod.empty()) return say(kNotStarted, "dispmod cannot be found (beside zeph, in ../run, or on PATH)");
+    std::vector<std::string> args;
+    fs::path out_file;
+    if (isatty(0)) {
+        // ZEPH_SCRMGR names the screen manager to use (a path), else it is
+        // looked for beside zeph and on PATH.
+        fs::path scrmgr;
+        if (const char* e = std::getenv("ZEPH_SCRMGR"); e && *e) {
+            if (access(e, X_OK) == 0) scrmgr = e;
+        } else {
+            scrmgr = find_program("scrmgr", "screen");
+        }
+        if (!scrmgr.empty()) {
+            args = {scrmgr.string(), dispmod.string()};
+        } else {
+            std::cerr << "zeph: scrmgr not found (beside zeph, in ../screen, or on PATH): running dispmod "
+                         "directly, its screen records go to screen.log\n";
+        }
+    }
+    if (args.empty()) {
+        args = {dispmod.string()};
+        out_file = fs::absolute(ws) / "screen.log";
+        std::error_code ec;
+        fs::remove(out_file, ec);
+    }
+    const int status = run_program(args, ws, out_file);
+    if (status != 0) {
+        return say(status == kNotStarted ? kNotStarted : status > 3 ? kRefused : status,
+                   "dispmod ended with status " + std::to_string(status) + " (" + dispmod_status_text(status) +
+                       "); the working files are kept in " + ws.string() + " for inspection");
+    }
+
+    // The batch file, by our own interpreter.
+    const auto bat_path = io::find_case_blind(ws, "RERUN.BAT");
+    const auto bat = bat_path ? slurp(*bat_path) : std::nullopt;
+    if (!bat) return say(kFileOrUsage, (ws / "RERUN.BAT").string() + ": missing after the run of dispmod");
+    BatchHost host;
+    host.out = &std::cout;
+    host.pause = [] {
+        if (isatty(0)) {
+            std::string line;
+            std::getline(std::cin, line);
+        }
+    };
+    host.zeph_clean = [&ws] { clean_workspace(ws); };
+    const BatchOutcome b = run_batch(ws, *bat, host);
+    if (!b.ok) return say(kFileOrUsage, (ws / "").string() + b.error + "; the working files are kept");
+    for (const auto& [from, to] : b.copies) {
+        const std::string what = upper(from) == "XXSAVEXX.OUT" ? "the report" : upper(from) == "TSTDSPLT.DAT" ? "the plot data" : from;
+        std::cerr << "zeph: kept " << what << " as " << (ws / to).string() << '\n';
+    }
+    const auto rep = io::find_case_blind(ws, "repeat.dat");
+    const auto r = rep ? slurp(*rep) : std::nullopt;
+    again = b.zeph || (r && !r->empty() && ((*r)[0] == 'Y' || (*r)[0] == 'y'));
+    return kOk;
+}
+
+}  // namespace
+
+bool write_whole(const fs::path& path, std::string_view text) {
+    const fs::path tmp = path.parent_path() / (".zeph-" + path.filename().string() + ".tmp");
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f << text;
+        f.flush();
+        if (!f) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) fs::remove(tmp, ec);
+    return !ec;
+}
+
+fs::path find_program(const std::string& name, const std::string& sibling_dir) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path dir = self.parent_path();
+        for (const fs::path& p : {dir / name, dir.parent_path() / sibling_dir / name})
+            if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec)) return p;
+    }
+    if (const char* path = std::getenv("PATH")) {
+        std::string_view rest = path;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            const std::string d(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            if (d.empty()) continue;
+            const fs::path p = fs::path(d) / name;
+            if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec)) return p;
+        }
+    }
+    return {};
+}
+
+int cmd_deck(int argc, char** argv) {
+    const Args a = parse_args(argc, argv, false);
+    if (!a.error.empty() || a.rest.size() != 1) return usage("deck");
+    auto deck = deck_of_case(a.rest[0], find_chemicals());
+    if (std::holds_alternative<int>(deck)) return std::get<int>(deck);
+    const fs::path out = io::case_output_path("DISP.INP");
+    if (!write_whole(out, std::get<std::string>(deck))) return say(kFileOrUsage, out.string() + ": cannot be written");
+    std::cerr << "zeph: wrote " << out.string() << '\n';
+    const DeckValues v = read_deck_text(std::get<std::string>(deck), "DISP.INP");
+    if (v.num[field("wind_mode")] == 1.0 && !io::find_case_file("WINDIR.DAT"))
+        std::cerr << "zeph: note: the wind meander reads WINDIR.DAT, which is not in this folder (data/WINDIR.DAT is a template)\n";
+    return kOk;
+}
+
+int cmd_explain(int argc, char** argv) {
+    const Args a = parse_args(argc, argv, false);
+    if (!a.error.empty() || a.rest.size() > 1) return usage("explain");
+    fs::path in = a.rest.empty() ? io::find_case_file("DISP.INP").value_or("DISP.INP") : fs::path(a.rest[0]);
+    const auto text = slurp(in);
+    if (!text) return say(kFileOrUsage, in.string() + ": cannot be read");
+    try {
+        const DeckValues v = read_deck_text(*text, in.string());
+        std::vector<std::string> notes;
+        const std::string toml = explain_deck(v, find_chemicals(), notes);
+        std::cout << toml;
+        // Say where the deck is not written back byte for byte.
+        try {
+            const std::string again = deck_text(case_from_toml(toml, "the explained case", find_chemicals()).deck);
+            for (int r = 1; r <= kDeckRecords; ++r) {
+                const std::string was = deck_record(*text, r), now = deck_record(again, r);
+                if (was != now)
+                    notes.push_back("record " + std::to_string(r) + " is written back as \"" + now + "\" (the deck has \"" +
+                                    io::printable(was) + "\")");
+            }
+            if (notes.empty() && again != *text) notes.push_back("the deck's line ends or trailing blanks differ from what zeph deck writes");
+        } catch (const CaseError& e) {
+            notes.push_back(std::string("zeph deck would refuse this case: ") + e.what());
+        }
+        print_notes(notes);
+    } catch (const io::FileError& e) {
+        return say(kFileOrUsage, e.what());
+    }
+    return kOk;
+}
+
+int cmd_run(int argc, char** argv) {
+    const Args a = parse_args(argc, argv, true);
+    if (!a.error.empty() || a.rest.empty()) return usage("run");
+    // Every case file given is checked before anything is made or run.
+    const std::vector<Chemical> chemicals = find_chemicals();
+    for (const std::string& f : a.rest) {
+        try {
+            (void)deck_text(read_case_file(f, chemicals).deck);
+        } catch (const CaseError& e) {
+            return say(e.status, e.what());
+        }
+    }
+    if (!prepare_workspace(a.workspace)) return kFileOrUsage;
+    // dispmod appends its report to XXSAVEXX.OUT: one left by an earlier run
+    // would end up inside the report kept from this one.
+    if (const auto old = io::find_case_blind(a.workspace, "XXSAVEXX.OUT"))
+        return say(kFileOrUsage, old->string() + " holds the report of an earlier run (dispmod appends to it, so a report "
+                                                 "kept now would hold both); keep what you need of it and run 'zeph clean -C " +
+                                     a.workspace.string() + "' first");
+    std::size_t next = 0;
+    fs::path current = a.rest[next++];
+    for (;;) {
+        bool again = false;
+        const int s = run_one_case(current, a.workspace, chemicals, again);
+        if (s != kOk) return s;
+        if (!again) return kOk;
+        if (next < a.rest.size()) {
+            current = a.rest[next++];
+        } else if (isatty(0)) {
+            std::cerr << "zeph: next case file (empty to stop): " << std::flush;
+            std::string line;
+            if (!std::getline(std::cin, line) || line.empty()) return kOk;
+            current = line;
+        } else {
+            std::cerr << "zeph: another case was asked for, but no further case file was given on the command line; "
+                         "the working files stay in " << a.workspace.string() << '\n';
+            return kOk;
+        }
+    }
+}
+
+int cmd_clean(int argc, char** argv) {
+    const Args a = parse_args(argc, argv, true);
+    if (!a.error.empty() || !a.rest.empty()) return usage("clean");
+    if (!fs::is_directory(a.workspace)) return say(kFileOrUsage, a.workspace.string() + ": no such folder");
+    clean_workspace(a.workspace);
+    return kOk;
+}
+
+int cmd_cases(int argc, char** argv) {
+    const Args a = parse_args(argc, argv, true);
+    if (!a.error.empty() || !a.rest.empty()) return usage("cases");
+    const auto p = io::find_case_blind(a.workspace, "case.dat");
+    const auto text = p ? slurp(*p) : std::nullopt;
+    if (!text) return say(kFileOrUsage, (a.workspace / "case.dat").string() + ": cannot be read");
+    std::istringstream in(*text);
+    std::string line;
+    std::getline(in, line);  // header
+    std::cout << "DATA FILE     PLOT FILE\n";
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string data(io::rtrim(io::get_A(line, 1, 12)));
+        const std::string plot(io::rtrim(io::get_A(line, 15, 12)));
+        if (data.empty() && plot.empty()) continue;
+        std::cout << io::pad(io::printable(data), 12) << "  " << io::printable(plot) << '\n';
+    }
+    return kOk;
+}
+
+int cmd_show(int argc, char** argv) {
+    const Args a = parse_args(argc, argv, true);
+    if (!a.error.empty() || a.rest.size() != 1) return usage("show");
+    const std::string name = a.rest[0];
+    const auto src = plain_dos_name(name) ? io::find_case_blind(a.workspace, name) : std::optional<fs::path>(name);
+    if (!src || !fs::is_regular_file(*src)) return say(kFileOrUsage, (a.workspace / name).string() + ": no such plot file");
+    const fs::path plotview = find_program("plotview", "viewer");
+    if (plotview.empty()) return say(kNotStarted, "plotview cannot be found (beside zeph, in ../viewer, or on PATH)");
+    std::string tmpl = (fs::temp_directory_path() / "zeph-show-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return say(kFileOrUsage, "no scratch folder can be made in " + fs::temp_directory_path().string());
+    const fs::path scratch = tmpl;
+    std::error_code ec;
+    fs::copy_file(*src, scratch / "TSTDSPLT.DAT", ec);
+    if (ec) return say(kFileOrUsage, src->string() + ": cannot be copied");
+    const int s = run_program({plotview.string()}, scratch, {});
+    int result = s;
+    if (s == 0 && fs::exists(scratch / "TSTDSPLT.PNG")) {
+        fs::path png = src->parent_path() / (src->stem().string() + ".PNG");
+        if (fs::exists(png)) {
+            std::cerr << "zeph: " << png.string() << " exists; the map stays in " << (scratch / "TSTDSPLT.PNG").string() << '\n';
+            return kOk;
+        }
+        fs::copy_file(scratch / "TSTDSPLT.PNG", png, ec);
+        std::cerr << "zeph: the map of " << src->string() << " is in " << png.string() << '\n';
+    } else if (s != 0) {
+        say(s == kNotStarted ? kNotStarted : s, "plotview ended with status " + std::to_string(s));
+        result = s > 3 && s != kNotStarted ? kRefused : s;
+    }
+    fs::remove_all(scratch, ec);
+    return result;
+}
+
+int zeph_main(int argc, char** argv) {
+    if (argc < 2 || std::string_view(argv[1]) == "help" || std::string_view(argv[1]) == "--help") {
+        std::ostream& o = argc < 2 ? std::cerr : std::cout;
+        o << "usage: zeph COMMAND ...\n";
+        for (const Command& c : kCommands) o << "  zeph " << c.usage << '\n';
+        return argc < 2 ? kFileOrUsage : kOk;
+    }
+    for (const Command& c : kCommands)
+        if (c.name == argv[1]) return c.run(argc - 1, argv + 1);
+    return say(kFileOrUsage, "unknown command \"" + std::string(argv[1]) + "\" (zeph help lists them)");
+}
+
+}  // namespace front

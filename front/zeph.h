@@ -1,0 +1,58 @@
+// zeph, the front end: case files to decks, decks to case files, runs of
+// dispmod in a case workspace with its rerun batch file, the stored cases,
+// and kept plots redrawn.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace front {
+
+// Exit statuses of zeph.
+inline constexpr int kOk = 0;
+inline constexpr int kRefused = 1;      // a case that cannot be run as given
+inline constexpr int kFileOrUsage = 2;  // a file or usage error (named)
+inline constexpr int kNotStarted = 127; // a program that cannot be started
+
+// One sub-command: `zeph NAME ARGS...`. A command added elsewhere (export,
+// sweep) is one more row of kCommands.
+struct Command {
+    std::string_view name;
+    int (*run)(int argc, char** argv);  // argv[0] is the command's name
+    std::string_view usage;
+};
+
+int cmd_deck(int argc, char** argv);
+int cmd_explain(int argc, char** argv);
+int cmd_run(int argc, char** argv);
+int cmd_clean(int argc, char** argv);
+int cmd_cases(int argc, char** argv);
+int cmd_show(int argc, char** argv);
+
+inline constexpr Command kCommands[] = {
+    {"deck", cmd_deck, "deck CASE.toml            write DISP.INP (current folder) from a case file"},
+    {"explain", cmd_explain, "explain [DISP.INP]        print a deck as a case file"},
+    {"run", cmd_run, "run [-C DIR] CASE.toml... run cases in the workspace DIR (default: current folder)"},
+    {"clean", cmd_clean, "clean [-C DIR]            remove the working files of a workspace"},
+    {"cases", cmd_cases, "cases [-C DIR]            list the stored result-file pairs of case.dat"},
+    {"show", cmd_show, "show [-C DIR] NAME.PLT    redraw a kept plot with plotview"},
+};
+
+// zeph's main: dispatches on argv[1].
+int zeph_main(int argc, char** argv);
+
+// The working files zeph clean removes (case-blind), in the workspace.
+inline constexpr std::string_view kWorkingFiles[] = {"DISP.INP", "TSTDSPLT.DAT", "XXSAVEXX.OUT", "RUN.OUT",
+                                                    "RERUN.BAT", "repeat.dat", "TSTDSPLT.cop"};
+
+// Writes `text` to `path` whole or not at all (temporary file beside it,
+// then rename). False when it could not.
+bool write_whole(const std::filesystem::path& path, std::string_view text);
+
+// Finds a program: beside zeph's executable, then in `sibling_dir` next to
+// that folder (the build tree's layout), then on PATH. Empty when not found.
+std::filesystem::path find_program(const std::string& name, const std::string& sibling_dir);
+
+}  // namespace front

@@ -1,0 +1,190 @@
+// Case files: what each key writes into the deck, the defaults, the units,
+// and every refusal with its message (key, line, value, allowed range).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "front/casefile.h"
+#include "front/decktext.h"
+#include "io/records.h"
+
+namespace {
+
+using front::field;
+
+// A small catalogue: a chemical with a default level and one without.
+const std::vector<front::Chemical> kChemicals = {
+    {"CLX", "CHLORINE", 239.1, 3.0},
+    {"AMA", "AMMONIA", 239.8, 150.0},
+    {"ZZZ", "NO DEFAULT", 0.0, 0.0},
+};
+
+// The smallest case a user can write.
+const std::string kMinimal = R"(chemical = "chlorine"
+[release]
+kind = "puff"
+amount_kg = 2000
+[weather]
+wind_speed_m_s = 3
+)";
+
+front::DeckValues deck_of(const std::string& toml) { return front::case_from_toml(toml, "case.toml", kChemicals).deck; }
+
+TEST(CaseFile, WholeNumbersAreWrittenWithTheirPoint) {
+    // A mass of 2000 and a wind of 3 typed without a point are 2000 kg and
+    // 3 m/s: the deck gets the point, never implied decimals.
+    const std::string deck = front::deck_text(deck_of(kMinimal));
+    EXPECT_EQ(front::deck_record(deck, 12).substr(0, 17), "   2.00000000E+03");
+    EXPECT_EQ(front::deck_record(deck, 6).substr(0, 13), "        3.000");
+    const front::DeckValues back = front::read_deck_text(deck, "DISP.INP");
+    EXPECT_EQ(back.num[field("amount")], 2000.0);
+    EXPECT_EQ(back.num[field("wind_speed")], 3.0);
+}
+
+TEST(CaseFile, DefaultsWhereKeysAreLeftOut) {
+    const front::DeckValues v = deck_of(kMinimal);
+    const struct {
+        const char* field;
+        double expected;
+    } cases[] = {
+        {"release_mode", 1},        {"release_temp", 239.1},  // the chemical's boiling point
+        {"air_temp", 293.2},        {"ground_temp", 293.2},   {"relative_humidity", 70.0},
+        {"wind_direction", 270.0},  {"stability_crosswind", 4.0}, {"stability_vertical", 4.0},
+        {"weather_1", 4},           {"ambient_pressure", 101325.0}, {"roughness", 0.1},
+        {"friction_velocity", 0.267},  // 0.41 x 3 / ln(10 / 0.1), to the field's 3 decimals
+        {"averaging_time", 10.0},   {"wind_mode", 0},         {"conc_level", 0.0},  // the chemical's default
+        {"release_time", 12.0},     {"cutoff_time", 14.0},    {"initial_radius", 10.0},
+        {"dose_option_1", 1},       {"dose_option_3", 0},     {"contour_kind", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_DOUBLE_EQ(v.num[field(c.field)], c.expected);
+    }
+    EXPECT_EQ(v.text[field("chem_code")], "CLX");
+}
+
+TEST(CaseFile, UnitsAndWords) {
+    const front::DeckValues v = deck_of(R"(chemical = "AMA"
+title = "A TEST"
+[release]
+kind = "plume"
+cloud_history = "write"
+rate_kg_s = 10.0
+temperature_C = -33.4
+initial_air_kg_s = 5
+time = "22:30"
+[weather]
+wind_speed_m_s = 2.0
+stability = "F"
+air_temperature_C = 12
+pressure_kPa = 95.5
+wind = "meander"
+cutoff = 23:15:00
+[contour]
+kind = "dose"
+dose_ppm_s = 10800
+)");
+    EXPECT_EQ(v.num[field("release_mode")], 6);  // plume, cloud history written
+    EXPECT_DOUBLE_EQ(v.num[field("release_temp")], 239.8);  // -33.4 + 273.15 = 239.75, halves away from 0
+    EXPECT_DOUBLE_EQ(v.num[field("air_temp")], 285.2);
+    EXPECT_DOUBLE_EQ(v.num[field("ground_temp")], 285.2);  // follows the air
+    EXPECT_DOUBLE_EQ(v.num[field("ambient_pressure")], 95500.0);
+    EXPECT_DOUBLE_EQ(v.num[field("release_time")], 22.5);
+    EXPECT_DOUBLE_EQ(v.num[field("cutoff_time")], 23.25);
+    EXPECT_EQ(v.num[field("stability_vertical")], 6.0);
+    EXPECT_EQ(v.num[field("wind_mode")], 1);
+    EXPECT_EQ(v.num[field("contour_kind")], 1);
+    EXPECT_EQ(v.num[field("dose_option_1")], 1);  // a dose contour's default profiles
+    EXPECT_EQ(v.num[field("dose_option_3")], 1);
+    EXPECT_EQ(v.num[field("initial_radius")], 3.0);  // a plume's default half-width
+    EXPECT_EQ(v.text[field("case_title")], "A TEST");
+}
+
+// Every refusal: a case file, the status, and the pieces its message must
+// hold (file and line, key, value, allowed range).
+TEST(CaseFile, Refusals) {
+    struct Case {
+        const char* what;
+        std::string toml;
+        int status;
+        std::vector<std::string> says;
+    };
+    const std::string head = "chemical = \"CLX\"\n[release]\nkind = \"puff\"\namount_kg = 1000.0\n[weather]\n";
+    const std::string wind = "wind_speed_m_s = 3.0\n";
+    const Case cases[] = {
+        // Values the deck or the model cannot take: status 1.
+        {"wind speed 0", head + "wind_speed_m_s = 0\n", 1, {"case.toml:6:", "weather.wind_speed_m_s", "0 is out of range", "above 0"}},
+        {"negative mass", "chemical = \"CLX\"\n[release]\nkind = \"puff\"\namount_kg = -2000\n[weather]\n" + wind, 1,
+         {"case.toml:4:", "release.amount_kg", "-2000", "above 0", "9 significant digits"}},
+        {"zero rate", "chemical = \"CLX\"\n[release]\nkind = \"plume\"\nrate_kg_s = 0.0\n[weather]\n" + wind, 1,
+         {"release.rate_kg_s", "above 0"}},
+        {"humidity above 100", head + wind + "relative_humidity_percent = 101\n", 1,
+         {"case.toml:7:", "weather.relative_humidity_percent", "101", "0 to 100", "at most 1 decimal"}},
+        {"temperature 0 K", "chemical = \"CLX\"\n[release]\nkind = \"puff\"\namount_kg = 1.0\ntemperature_K = 0\n[weather]\n" + wind,
+         1, {"release.temperature_K", "above 0"}},
+        {"air below 0 K", head + wind + "air_temperature_C = -300\n", 1, {"weather.air_temperature_C", "above 0"}},
+        {"liquid fraction 1.5", head.substr(0, head.size() - 10) + "liquid_fraction = 1.5\n[weather]\n" + wind, 1,
+         {"release.liquid_fraction", "1.5", "0 to 1"}},
+        {"stability class G", head + wind + "stability = \"G\"\n", 1, {"weather.stability", "\"G\"", "\"A\" to \"F\""}},
+        {"stability 7", head + wind + "stability = 7\n", 1, {"weather.stability", "7 is out of range", "0 to 6.5"}},
+        {"stability \"7\"", head + wind + "stability = \"7\"\n", 1, {"weather.stability", "\"7\" is out of range"}},
+        {"too many decimals", head + wind + "friction_velocity_m_s = 0.2675\n", 1,
+         {"weather.friction_velocity_m_s", "0.2675", "does not fit the deck's F8.3 field", "at most 3 decimals"}},
+        {"too wide", head + wind + "pressure_Pa = 123456789\n", 1, {"weather.pressure_Pa", "123456789", "F8.1"}},
+        {"mass beyond 9 digits", "chemical = \"CLX\"\n[release]\nkind = \"puff\"\namount_kg = 1234.567891\n[weather]\n" + wind, 1,
+         {"release.amount_kg", "E16.8"}},
+        {"clock time off the 36 s steps", head + wind + "cutoff = \"14:20\"\n", 1, {"case.toml:7:", "weather.cutoff", "\"14:20\"", "14.3333 h", "multiple of 3"}},
+        {"wind direction 361", head + wind + "wind_direction_deg = 361\n", 1, {"weather.wind_direction_deg", "0 to 360"}},
+        {"roughness 0", head + wind + "roughness_m = 0\n", 1, {"weather.roughness_m", "above 0"}},
+        {"averaging time 0", head + wind + "averaging_time_min = 0\n", 1, {"weather.averaging_time_min", "above 0"}},
+        {"unknown chemical", "chemical = \"XYZ\"\n", 1, {"case.toml:1:", "chemical", "\"XYZ\"", "no property file", "CLX (CHLORINE)"}},
+        {"no default level", "chemical = \"ZZZ\"\n[release]\nkind = \"puff\"\namount_kg = 1.0\ntemperature_K = 200.0\n[weather]\n" + wind,
+         1, {"contour.level_ppm", "ZZZ has no default level"}},
+        {"level 0", head + wind + "[contour]\nlevel_ppm = 0\n", 1, {"contour.level_ppm", "above 0"}},
+        {"dose profile for a concentration", head + wind + "[contour]\nprofiles = [\"dose\"]\n", 1,
+         {"contour.profiles", "no dose is accumulated"}},
+        {"no profile", head + wind + "[contour]\nprofiles = []\n", 1, {"contour.profiles", "select no profile"}},
+        {"dose contour, no dose pair", head + wind + "[contour]\nkind = \"dose\"\ndose_ppm_s = 100\nprofiles = [\"dose\"]\n", 1,
+         {"contour.profiles", "give no dose"}},
+        {"dose 0 for a dose contour", head + wind + "[contour]\nkind = \"dose\"\ndose_ppm_s = 0\n", 1, {"contour.dose_ppm_s", "above 0"}},
+        {"title too long", "title = \"" + std::string(41, 'X') + "\"\n" + head + wind, 1, {"title", "up to 40"}},
+        // The file itself: status 2.
+        {"typo in a key", head + "wind_sped = 3.0\n", 2, {"case.toml:6:", "weather.wind_sped", "unknown key", "did you mean weather.wind_speed_m_s"}},
+        {"malformed TOML", head + "wind_speed_m_s = = 3\n", 2, {"case.toml:6:"}},
+        {"wrong type", head + "wind_speed_m_s = \"fast\"\n", 2, {"weather.wind_speed_m_s", "must be a number"}},
+        {"missing chemical", "[release]\nkind = \"puff\"\n", 2, {"chemical", "missing"}},
+        {"missing wind", head, 2, {"weather.wind_speed_m_s", "missing"}},
+        {"missing dose", head + wind + "[contour]\nkind = \"dose\"\n", 2, {"contour.dose_ppm_s", "missing"}},
+        {"rate for a puff", "chemical = \"CLX\"\n[release]\nkind = \"puff\"\nrate_kg_s = 1.0\n", 2,
+         {"case.toml:4:", "release.rate_kg_s", "use release.amount_kg"}},
+        {"two units for one value", head + wind + "air_temperature_K = 290\nair_temperature_C = 17\n", 2,
+         {"both weather.air_temperature_K and weather.air_temperature_C"}},
+        {"not a clock time", head + wind + "cutoff = \"25:99\"\n", 2, {"weather.cutoff", "\"25:99\" is not a clock time"}},
+        {"unknown word", head.substr(0, 27) + "kind = \"jet\"\n", 2, {"release.kind", "\"jet\" is not one of \"puff\", \"plume\""}},
+        {"typo in a section", "chemical = \"CLX\"\n[wether]\nwind_speed_m_s = 3\n", 2, {"case.toml:2:", "unknown section [wether]; did you mean [weather]?"}},
+        {"key given twice", head + wind + wind, 2, {"case.toml:7:", "wind_speed_m_s"}},
+        {"section as a value", "chemical = \"CLX\"\nrelease = 3\n", 2, {"release", "must be a section"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            deck_of(c.toml);
+            ADD_FAILURE() << "accepted:\n" << c.toml;
+        } catch (const front::CaseError& e) {
+            EXPECT_EQ(e.status, c.status) << e.what();
+            for (const std::string& s : c.says) EXPECT_NE(std::string(e.what()).find(s), std::string::npos) << e.what() << "\n  lacks: " << s;
+        }
+    }
+}
+
+TEST(CaseFile, ChemicalsFoundInTheDataFolder) {
+    const std::vector<front::Chemical> found = front::find_chemicals();
+    const auto clx = std::find_if(found.begin(), found.end(), [](const front::Chemical& c) { return c.code == "CLX"; });
+    ASSERT_NE(clx, found.end());
+    EXPECT_EQ(clx->name, "CHLORINE");
+    EXPECT_NEAR(clx->boiling_K, 239.1, 0.5);  // chlorine boils at 239.1 K
+    EXPECT_DOUBLE_EQ(clx->default_ppm, 3.0);
+    EXPECT_GE(found.size(), 13u);
+}
+
+}  // namespace

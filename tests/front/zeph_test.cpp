@@ -1,0 +1,188 @@
+// The zeph program as a user runs it: the README's example with a save,
+// the fall-back names, dispmod failing, refusals leaving files alone, the
+// next-case loop, the stored cases, a kept plot redrawn, the exit statuses.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "io/records.h"
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::slurp;
+using support::spit;
+
+const fs::path kExamples = fs::path(DM_TEST_DATA) / "examples";
+
+class Zeph : public support::ScratchTest {
+protected:
+    // Runs `zeph ARGS` in the scratch folder with `input` on standard input;
+    // returns its exit status and keeps its standard error.
+    int zeph(const std::string& args, const std::string& input = "", const std::string& env = "") {
+        spit("stdin.txt", input);
+        const std::string cmd = env + " '" + DM_ZEPH + "' " + args + " <stdin.txt >stdout.txt 2>stderr.txt";
+        const int s = std::system(cmd.c_str());
+        err = slurp("stderr.txt");
+        out = slurp("stdout.txt");
+        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    }
+    std::string err, out;
+};
+
+
+std::string save_as(const std::string& data, const std::string& plot) {
+    return "\n2\n\nRET\n" + data + "\n" + plot + "\n4\n";
+}
+
+TEST_F(Zeph, ReadmeExampleKeepsTheResultsAndCleansUp) {
+    // The same deck run by dispmod directly gives the reference files.
+    fs::create_directory("direct");
+    for (const char* f : {"DISP.INP", "case.dat", "WINDIR.DAT"})
+        fs::copy_file(kExamples / "chlorine-puff" / f, fs::path("direct") / f);
+    spit("replies.txt", save_as("RUN1.DAT", "RUN1.PLT"));
+    ASSERT_EQ(std::system((std::string("cd direct && '") + DM_DISPMOD + "' <../replies.txt >/dev/null 2>&1").c_str()), 0);
+
+    ASSERT_EQ(zeph("run -C ws " + (kExamples / "chlorine-puff" / "case.toml").string(), save_as("RUN1.DAT", "RUN1.PLT")), 0)
+        << err;
+    // dispmod creates the report as xxsavexx.out.
+    EXPECT_EQ(slurp("ws/RUN1.DAT"), slurp(io::find_case_blind("direct", "XXSAVEXX.OUT").value_or("direct/none")));
+    EXPECT_EQ(slurp("ws/RUN1.PLT"), slurp("direct/TSTDSPLT.DAT"));
+    EXPECT_FALSE(slurp("ws/RUN1.DAT").empty());
+    EXPECT_EQ(slurp("ws/case.dat"), " CASE FILE LISTINGS: DO NOT ERASE.\r\nRUN1.DAT      RUN1.PLT    \r\n");
+    for (const char* f : {"DISP.INP", "TSTDSPLT.DAT", "XXSAVEXX.OUT", "RUN.OUT", "RERUN.BAT", "repeat.dat"})
+        EXPECT_FALSE(fs::exists(fs::path("ws") / f)) << f;
+    EXPECT_NE(err.find("kept the report as ws/RUN1.DAT"), std::string::npos) << err;
+    EXPECT_NE(err.find("kept the plot data as ws/RUN1.PLT"), std::string::npos) << err;
+
+    // The stored pair, and the kept plot redrawn without touching the workspace.
+    ASSERT_EQ(zeph("cases -C ws"), 0) << err;
+    EXPECT_EQ(out, "DATA FILE     PLOT FILE\nRUN1.DAT      RUN1.PLT\n");
+    ASSERT_EQ(zeph("show -C ws RUN1.PLT"), 0) << err;
+    EXPECT_TRUE(fs::exists("ws/RUN1.PNG")) << err;
+    EXPECT_FALSE(fs::exists("ws/TSTDSPLT.DAT"));
+    EXPECT_FALSE(fs::exists("ws/TSTDSPLT.cop"));
+}
+
+TEST_F(Zeph, TakenNameIsKeptUnderTheFallBackName) {
+    fs::create_directory("ws");
+    spit("ws/RUN2.DAT", "mine\r\n");
+    ASSERT_EQ(zeph("run -C ws " + (kExamples / "chlorine-puff" / "case.toml").string(), save_as("RUN2.DAT", "RUN2.PLT")), 0)
+        << err;
+    EXPECT_EQ(slurp("ws/RUN2.DAT"), "mine\r\n");
+    EXPECT_NE(slurp("ws/XXXXXXXX.DAT").find("DISPERSION CALCULATION RESULTS"), std::string::npos);
+    EXPECT_TRUE(fs::exists("ws/RUN2.PLT"));
+    EXPECT_NE(err.find("kept the report as ws/XXXXXXXX.DAT"), std::string::npos) << err;
+    EXPECT_NE(out.find("RUN2.DAT     already exists, file will be saved as XXXXXXXX.DAT"), std::string::npos) << out;
+}
+
+TEST_F(Zeph, DispmodFailingIsReportedAndTheFilesKept) {
+    // The cloud history is to be read from CD.OUT, which is not there.
+    spit("case.toml", "chemical = \"CLX\"\n[release]\nkind = \"puff\"\namount_kg = 100.0\ncloud_history = \"read\"\n"
+                      "[weather]\nwind_speed_m_s = 3.0\n");
+    EXPECT_EQ(zeph("run -C ws case.toml"), 2);
+    EXPECT_NE(err.find("dispmod ended with status 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("kept in ws for inspection"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists("ws/DISP.INP"));
+    EXPECT_NE(slurp("ws/screen.log").size(), 0u);
+
+    // No graphics: dispmod's status 3 is zeph's, and plotview's likewise.
+    const std::string plume = (kExamples / "hf-plume" / "case.toml").string();
+    EXPECT_EQ(zeph("run -C ws3 " + plume, "\n", "DISPMOD_NO_GRAPHICS=1"), 3);
+    EXPECT_NE(err.find("dispmod ended with status 3 (no graphics mode could be set)"), std::string::npos) << err;
+    fs::copy_file(fs::path(DM_TEST_FIXTURES) / "plot" / "puff_TSTDSPLT.DAT", "ws3/KEPT.PLT");
+    EXPECT_EQ(zeph("show -C ws3 KEPT.PLT", "", "DISPMOD_NO_GRAPHICS=1"), 3);
+    EXPECT_NE(err.find("plotview ended with status 3"), std::string::npos) << err;
+}
+
+TEST_F(Zeph, AnEarlierReportIsNotMixedIntoANewOne) {
+    fs::create_directory("ws");
+    spit("ws/xxsavexx.out", "an earlier report\r\n");
+    EXPECT_EQ(zeph("run -C ws " + (kExamples / "chlorine-puff" / "case.toml").string(), save_as("RUN1.DAT", "RUN1.PLT")), 2);
+    EXPECT_NE(err.find("ws/xxsavexx.out holds the report of an earlier run"), std::string::npos) << err;
+    EXPECT_NE(err.find("zeph clean -C ws"), std::string::npos) << err;
+    EXPECT_EQ(slurp("ws/xxsavexx.out"), "an earlier report\r\n");
+    EXPECT_FALSE(fs::exists("ws/DISP.INP"));
+}
+
+TEST_F(Zeph, RefusedCaseTouchesNoFile) {
+    spit("DISP.INP", "an earlier deck\r\n");
+    spit("bad.toml", "chemical = \"CLX\"\n[release]\nkind = \"puff\"\namount_kg = -2000\n[weather]\nwind_speed_m_s = 3\n");
+    EXPECT_EQ(zeph("deck bad.toml"), 1);
+    EXPECT_NE(err.find("zeph: bad.toml:4: release.amount_kg: -2000 is out of range (allowed: above 0"), std::string::npos) << err;
+    EXPECT_EQ(slurp("DISP.INP"), "an earlier deck\r\n");
+    spit("typo.toml", "chemical = \"CLX\"\n[weather]\nwind_sped = 3\n");
+    EXPECT_EQ(zeph("run -C ws typo.toml"), 2);
+    EXPECT_NE(err.find("typo.toml:3: weather.wind_sped: unknown key"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists("ws"));  // no workspace made, dispmod not started
+    // A bad second case file stops the run before the first case runs.
+    EXPECT_EQ(zeph("run -C ws " + (kExamples / "chlorine-puff" / "case.toml").string() + " bad.toml"), 1);
+    EXPECT_NE(err.find("bad.toml:4: release.amount_kg"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists("ws"));
+    EXPECT_EQ(zeph("deck missing.toml"), 2);
+    EXPECT_NE(err.find("missing.toml: cannot be read"), std::string::npos) << err;
+}
+
+TEST_F(Zeph, AnotherCaseTakesTheNextCaseFile) {
+    const std::string a = (kExamples / "chlorine-puff" / "case.toml").string();
+    const std::string b = (kExamples / "fluorine-puff" / "case.toml").string();
+    // End-of-run menu item 3: another case.
+    EXPECT_EQ(zeph("run -C ws " + a + " " + b, "\n3\n"), 0) << err;
+    EXPECT_NE(err.find("running " + a), std::string::npos) << err;
+    EXPECT_NE(err.find("running " + b), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists("ws/DISP.INP"));  // the second case ended without another: cleaned up
+
+    // Asked for another case with none left: the working files stay.
+    EXPECT_EQ(zeph("run -C ws2 " + a, "\n3\n"), 0) << err;
+    EXPECT_NE(err.find("no further case file"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists("ws2/DISP.INP"));
+    EXPECT_EQ(zeph("clean -C ws2"), 0);
+    for (const char* f : {"DISP.INP", "TSTDSPLT.DAT", "XXSAVEXX.OUT", "RUN.OUT", "RERUN.BAT", "repeat.dat"})
+        EXPECT_FALSE(fs::exists(fs::path("ws2") / f)) << f;
+    EXPECT_TRUE(fs::exists("ws2/case.dat"));
+}
+
+TEST_F(Zeph, ExplainPrintsACaseFile) {
+    fs::copy_file(kExamples / "chlorine-dose-meander" / "DISP.INP", "DISP.INP");
+    ASSERT_EQ(zeph("explain"), 0) << err;
+    EXPECT_NE(out.find("rate_kg_s = 5.0"), std::string::npos) << out;
+    EXPECT_NE(out.find("wind = \"meander\""), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+    // A deck typed with implied decimals is explained, and zeph says which
+    // records it would write differently.
+    fs::copy_file(fs::path(DM_TEST_FIXTURES) / "run" / "all_fields.inp", "old.inp");
+    EXPECT_EQ(zeph("explain old.inp"), 0) << err;
+    EXPECT_NE(out.find("temperature_K = 239.2"), std::string::npos) << out;  // "2392" under F5.1
+    EXPECT_NE(err.find("note:"), std::string::npos) << err;
+}
+
+TEST_F(Zeph, UsageAndMissingFiles) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", 2, "usage: zeph COMMAND"},
+        {"frobnicate", 2, "unknown command \"frobnicate\""},
+        {"deck", 2, "usage: zeph deck"},
+        {"run", 2, "usage: zeph run"},
+        {"run -C", 2, "usage: zeph run"},
+        {"cases -C nowhere", 2, "nowhere/case.dat: cannot be read"},
+        {"show NOPE.PLT", 2, "NOPE.PLT: no such plot file"},
+        {"explain nothing.inp", 2, "nothing.inp: cannot be read"},
+        {"clean -C nowhere", 2, "nowhere: no such folder"},
+        {"help", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(zeph(c.args), c.status);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    spit("short.inp", "   TITLE\r\n   CLX\r\n");
+    EXPECT_EQ(zeph("explain short.inp"), 2);
+    EXPECT_NE(err.find("short.inp: record 3 is missing"), std::string::npos) << err;
+}
+
+}  // namespace
