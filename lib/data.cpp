@@ -38,6 +38,7 @@ void add_property_files(Data::Impl& d, const fs::path& dir) {
         if (have) continue;  // the folder's own file wins over chemicals/
         props::PropertyStore scratch = d.base;
         d.cache.push_back(props::PROPRD_file(scratch, code, p));
+        d.names.push_back(std::string(io::rtrim(props::CHMNAM(scratch, d.cache.back().code))));
     }
 }
 

@@ -14,6 +14,7 @@ struct Data::Impl {
     std::filesystem::path folder;
     props::PropertyStore base;   // after PROPIN: the configuration, no chemical
     props::PropertyCache cache;  // every chemical of the folder
+    std::vector<std::string> names;  // display name of cache[k], blanks trimmed
     struct Level {
         std::string name;  // "ERPG-1", "AEGL-2_60min", "PAC-3", "IDLH" ...
         double ppm = 0.0;

@@ -232,6 +232,10 @@ Result run_case(const Case& c, const Data& data, const Options& options = {});
 // status 1 no zones, 2 the file cannot be written, 3 no graphics mode.
 std::optional<Error> write_zone_map(const Result& r, const std::filesystem::path& png);
 
+// The code of a chemical given by its code or its display name (any case,
+// blanks around it ignored); "" when the data hold no such chemical.
+std::string chemical_code(const std::string& code_or_name, const Data& data);
+
 // Normal boiling point of `chemical` at `pressure_Pa` (K, the property
 // data's saturation temperature); 0.0 when the data do not give one.
 double boiling_point_K(const std::string& chemical, const Data& data, double pressure_Pa = 101325.0);
