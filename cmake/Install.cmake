@@ -5,7 +5,7 @@
 #   bin/                       dispmod, plotview (and scrmgr, zeph when built)
 #   share/dispmod/             configuration, templates, chemicals/, examples/
 #   include/dispmod/           the public headers of the model library
-#   lib/                       the static libraries
+#   lib/libdispmod.a           the model library (lib/dispmod/: the libraries it uses)
 #   lib/cmake/dispmod/         dispmodConfig.cmake: find_package(dispmod)
 # The programs find share/dispmod from their own folder (../share/dispmod),
 # so the installed tree may be moved anywhere.
@@ -41,9 +41,13 @@ endforeach()
 # The model library: public headers, static libraries and the package files.
 if(TARGET dispmod_lib)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/dispmod DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  install(TARGETS dispmod_lib run plot model thermo props io EXPORT dispmodTargets
+  install(TARGETS dispmod_lib EXPORT dispmodTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
           INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  # The libraries it is built on, under names of their own folder so that
+  # lib/ holds no libio.a or libmodel.a of ours.
+  install(TARGETS run plot model thermo props io EXPORT dispmodTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/dispmod)
   set(DM_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/dispmod)
   install(EXPORT dispmodTargets NAMESPACE dispmod:: DESTINATION ${DM_CMAKEDIR})
   configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/dispmodConfig.cmake.in
