@@ -203,6 +203,12 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         if (grid.n >= model::kRows) r.warnings.push_back("the cloud history filled all 100 rows of the track grid");
 
         if (options.zones) {
+            static constexpr const char* kDurations[] = {"10min", "30min", "60min", "4h", "8h"};
+            if (std::find(std::begin(kDurations), std::end(kDurations), options.duration) == std::end(kDurations)) {
+                r.error = Error{run::kDeckFailureStatus, "", "threat zones: '" + options.duration +
+                                                                 "' is not an AEGL duration (10min, 30min, 60min, 4h, 8h)"};
+                return r;
+            }
             const std::vector<ZoneLevel> levels = zone_levels(rs.chem_code, data, options);
             if (levels.empty()) {
                 r.warnings.push_back("no threat-zone levels for " + std::string(io::rtrim(rs.chem_code)));

@@ -18,6 +18,8 @@ const dispmod::Data& data() {
     return d;
 }
 
+dispmod::Case base_case();
+
 TEST(ZoneLevels, SetsAndFallbacks) {
     struct Row {
         const char* code;
@@ -50,6 +52,13 @@ TEST(ZoneLevels, SetsAndFallbacks) {
             EXPECT_FALSE(levels[k].source.empty());
         }
     }
+    dispmod::Options bad;
+    bad.zones = true;
+    bad.duration = "2h";
+    const dispmod::Result refused = dispmod::run_case(base_case(), data(), bad);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error->detail.find("'2h' is not an AEGL duration"), std::string::npos);
+
     dispmod::Options custom;
     custom.level_set = LS::Custom;
     custom.custom_ppm = {1.0, 0.0, 30.0};
