@@ -143,6 +143,13 @@ TrackGrid to_public(const model::TrackGrid& g) {
 Result run_case(const Case& c, const Data& data, const Options& options) {
     Result r;
     const Data::Impl& d = data.impl();
+    static constexpr const char* kDurations[] = {"10min", "30min", "60min", "4h", "8h"};
+    if (options.zones &&
+        std::find(std::begin(kDurations), std::end(kDurations), options.duration) == std::end(kDurations)) {
+        r.error = Error{run::kDeckFailureStatus, "",
+                        "threat zones: '" + options.duration + "' is not an AEGL duration (10min, 30min, 60min, 4h, 8h)"};
+        return r;
+    }
     try {
         // The chemical and the ambient air must both be in the data.
         const std::string code = io::pad(c.chemical, 3);
@@ -198,17 +205,11 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
 
         // The case's own contour, at the level dispmod plots.
         r.contour = contour_pass(rs, input.contour, grid, wind, 0.0);
-        r.contour.level = ZoneLevel{"contour", r.contour.table.level, ""};
+        r.contour.level = ZoneLevel{"contour", r.contour.table.level, "", 0};
         if (r.contour.ground.truncated) r.warnings.push_back("footprint cut at the wind-change time");
         if (grid.n >= model::kRows) r.warnings.push_back("the cloud history filled all 100 rows of the track grid");
 
         if (options.zones) {
-            static constexpr const char* kDurations[] = {"10min", "30min", "60min", "4h", "8h"};
-            if (std::find(std::begin(kDurations), std::end(kDurations), options.duration) == std::end(kDurations)) {
-                r.error = Error{run::kDeckFailureStatus, "", "threat zones: '" + options.duration +
-                                                                 "' is not an AEGL duration (10min, 30min, 60min, 4h, 8h)"};
-                return r;
-            }
             const std::vector<ZoneLevel> levels = zone_levels(rs.chem_code, data, options);
             if (levels.empty()) {
                 r.warnings.push_back("no threat-zone levels for " + std::string(io::rtrim(rs.chem_code)));

@@ -24,10 +24,11 @@ constexpr int kBlack = 0, kRed = 4, kOrange = 6, kWhite = 15, kYellow = 14, kGre
 constexpr int kLegendCols = 24;   // character columns of the legend panel on the right
 constexpr double kMargin = 1.08;  // map window: the zones' extent and 8 % around it
 
-int zone_colour(std::size_t k, std::size_t count) {
-    // Level 3 red, level 2 orange, level 1 yellow, counted from the smallest zone.
-    const std::size_t from_top = count - 1 - k;
-    return from_top == 0 ? kRed : from_top == 1 ? kOrange : kYellow;
+// Level 3 red, level 2 orange, level 1 yellow; a zone without its level
+// number takes its rank from the smallest zone.
+int zone_colour(const Footprint& z, std::size_t k, std::size_t count) {
+    const int tier = z.level.tier >= 1 && z.level.tier <= 3 ? z.level.tier : 3 - static_cast<int>(std::min<std::size_t>(count - 1 - k, 2));
+    return tier == 3 ? kRed : tier == 2 ? kOrange : kYellow;
 }
 
 struct Map {
@@ -152,7 +153,7 @@ ZoneMapFrame draw_zone_map(const Result& r, plot::Graphics& g) {
     m.px_per_m = std::min((m.x2 - m.x1 + 1) / w, (m.y2 - m.y1 + 1) / h);
 
     const std::size_t count = r.zones.size();
-    for (std::size_t k = 0; k < count; ++k) draw_zone(m, r.zones[k], puff, zone_colour(k, count));
+    for (std::size_t k = 0; k < count; ++k) draw_zone(m, r.zones[k], puff, zone_colour(r.zones[k], k, count));
     // The source: a black cross of 7 pixels either way.
     double sx = 0.0, sy = 0.0;
     m.to_px(0.0, 0.0, sx, sy);
@@ -173,7 +174,7 @@ ZoneMapFrame draw_zone_map(const Result& r, plot::Graphics& g) {
     int row = 5;
     for (std::size_t k = count; k-- > 0;) {
         const Footprint& z = r.zones[k];
-        const int colour = zone_colour(k, count);
+        const int colour = zone_colour(z, k, count);
         // Swatch: the cell before the text, in the zone's colour.
         const int px0 = (col - 3) * g.cell_w, py0 = (row - 1) * g.cell_h;
         for (int y = py0 + 2; y < py0 + g.cell_h - 2; ++y)

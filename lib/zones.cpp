@@ -40,7 +40,7 @@ std::vector<ZoneLevel> zone_levels(const std::string& chemical, const Data& data
         int k = 0;
         for (double ppm : options.custom_ppm) {
             ++k;
-            if (ppm > 0.0) out.push_back({"level " + std::to_string(k), ppm, ""});
+            if (ppm > 0.0) out.push_back({"level " + std::to_string(k), ppm, "", k});
         }
         return out;
     }
@@ -56,7 +56,7 @@ std::vector<ZoneLevel> zone_levels(const std::string& chemical, const Data& data
             if (const auto* l = find_level(it->second, name); l != nullptr && l->ppm > 0.0) {
                 std::string shown = name;
                 std::replace(shown.begin(), shown.end(), '_', ' ');
-                out.push_back({shown, l->ppm, l->source});
+                out.push_back({shown, l->ppm, l->source, k});
                 break;
             }
         }

@@ -140,9 +140,10 @@ enum class LevelSet { Default, AEGL, ERPG, PAC, Custom };
 
 // One threat zone to contour: a concentration level with its name and source.
 struct ZoneLevel {
-    std::string name;     // e.g. "AEGL-2 60min", "ERPG-3", "PAC-1", "custom"
+    std::string name;     // e.g. "AEGL-2 60min", "ERPG-3", "PAC-1", "level 1"
     double ppm = 0.0;
     std::string source;   // the document it was read in ("" for custom levels)
+    int tier = 0;         // 1, 2 or 3: the level of the set (0 for the case's own contour)
 };
 
 struct Options {

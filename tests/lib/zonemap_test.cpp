@@ -87,6 +87,20 @@ TEST(ZoneMap, ColoursFollowTheZonesAlongTheAxis) {
     }
 }
 
+TEST(ZoneMap, ColoursFollowTheLevelNotTheRank) {
+    // Chlorine has only an ERPG-2 in the ERPG set: its one zone is orange.
+    dispmod::Options o;
+    o.zones = true;
+    o.level_set = dispmod::LevelSet::ERPG;
+    const dispmod::Result r = dispmod::run_case(chlorine(dispmod::Release::Puff), data(), o);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.zones.size(), 1u);
+    plot::Graphics g;
+    ASSERT_TRUE(plot::select_graphics_mode(g));
+    const dispmod::ZoneMapFrame f = dispmod::draw_zone_map(r, g);
+    EXPECT_EQ(colour_at(g, f, 0.5 * r.zones[0].summary.max_hazard_distance_m, 0.0), 6);  // orange
+}
+
 TEST(ZoneMap, WrittenWholeOrNotAtAll) {
     const fs::path dir = fs::temp_directory_path() / ("zonemap_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);

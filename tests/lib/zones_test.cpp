@@ -50,6 +50,8 @@ TEST(ZoneLevels, SetsAndFallbacks) {
             EXPECT_EQ(levels[k].name, r.expected[k].first);
             EXPECT_DOUBLE_EQ(levels[k].ppm, r.expected[k].second);
             EXPECT_FALSE(levels[k].source.empty());
+            const std::string& name = r.expected[k].first;
+            EXPECT_EQ(levels[k].tier, name[name.find('-') + 1] - '0');  // the digit after "AEGL-", "PAC-" ...
         }
     }
     dispmod::Options bad;
