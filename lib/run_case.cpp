@@ -151,8 +151,12 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         return r;
     }
     try {
-        // The chemical and the ambient air must both be in the data.
-        const std::string code = io::pad(c.chemical, 3);
+        // The chemical (by its code or its display name) and the ambient air
+        // must both be in the data.
+        std::string code = io::pad(c.chemical, 3);
+        if (c.chemical.size() > 3) {
+            if (const std::string by_name = chemical_code(c.chemical, data); !by_name.empty()) code = by_name;
+        }
         for (const std::string& need : {code, std::string("CLX")}) {
             if (!has_chemical(d, need)) {
                 r.error = Error{io::kFileErrorStatus, "", need + "PROP.DAT: file is missing"};
@@ -163,7 +167,9 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         store.cache = &d.cache;
         run::RunState rs;
         run::SourceRecord src;
-        fill_state(c, store, rs, src);
+        Case named = c;
+        named.chemical = code;
+        fill_state(named, store, rs, src);
 
         run::DeckProblem problem = run::check_deck(rs);
         double conc_level = 0.0;

@@ -53,7 +53,7 @@ struct WindDirections {
 // be run (stated per field).
 struct Case {
     std::string title;                  // free text (40 characters kept)
-    std::string chemical = "CLX";       // chemical code: <code>PROP.DAT
+    std::string chemical = "CLX";       // chemical code (<code>PROP.DAT) or display name ("chlorine", any case)
     Release release = Release::Puff;
     double amount = 0.0;                // kg (puff) or kg/s (plume)
     double release_temperature_K = 0.0;

@@ -286,6 +286,11 @@ TEST(RunCase, RefusalsCarryDispmodsMessages) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->status, 2);
     EXPECT_EQ(r.error->detail, "XYZPROP.DAT: file is missing");
+    // A display name stands for its code, in any case.
+    c.chemical = "Hydrogen Sulfide";
+    r = dispmod::run_case(c, data());
+    ASSERT_TRUE(r.ok()) << r.error->detail;
+    EXPECT_EQ(r.chemical_name, "HYDROGEN SULFIDE");
     c.chemical = "CLX";
     c.wind = dispmod::WindMode::Meander;  // and no directions
     r = dispmod::run_case(c, data());
