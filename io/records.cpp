@@ -66,8 +66,27 @@ std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view na
     return std::nullopt;
 }
 
+fs::path executable_dir() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) return {};
+    return self.parent_path();
+}
+
+fs::path installed_data_dir() {
+#ifdef DISPMOD_INSTALL_DATA_REL
+    const fs::path exe = executable_dir();
+    if (exe.empty()) return {};
+    std::error_code ec;
+    const fs::path dir = (exe / DISPMOD_INSTALL_DATA_REL).lexically_normal();
+    if (fs::is_directory(dir, ec)) return dir;
+#endif
+    return {};
+}
+
 fs::path data_dir() {
     if (const char* env = std::getenv("DISPMOD_DATA"); env != nullptr && *env != '\0') return fs::path(env);
+    if (fs::path dir = installed_data_dir(); !dir.empty()) return dir;
 #ifdef DISPMOD_DEFAULT_DATA
     return fs::path(DISPMOD_DEFAULT_DATA);
 #else

@@ -60,8 +60,17 @@ std::string printable(std::string_view s);
 std::optional<std::filesystem::path> find_case_blind(const std::filesystem::path& dir,
                                                      std::string_view name);
 
+// Folder of the running program (from /proc/self/exe); empty when unknown.
+std::filesystem::path executable_dir();
+
+// The installed data folder beside the running program
+// (<bin>/../share/dispmod for an installed tree, wherever it was moved);
+// empty when there is none (a build tree).
+std::filesystem::path installed_data_dir();
+
 // Folder of the shipped read-only data: $DISPMOD_DATA when set, otherwise the
-// build's data/ folder.
+// installed data folder beside the program, otherwise the data/ folder of the
+// source tree the program was built from.
 std::filesystem::path data_dir();
 
 // Finds a file that belongs to the case: in the current folder only.

@@ -112,12 +112,10 @@ void check_fits(const PropertyStore& store, const io::TextIn& f, std::int32_t re
     }
 }
 
-void load(PropertyStore& store, const std::string& code) {
+void load_file(PropertyStore& store, const std::string& code, const std::filesystem::path& path) {
     const std::string name = code + "PROP.DAT";
-    const auto path = io::find_data_file(name);
-    if (!path) io::file_error(name, "file is missing");
     io::TextIn f;
-    open_in(f, *path, name);
+    open_in(f, path, name);
 
     std::array<double, kRecordCols - 3> values{};
     int stored = 0;
@@ -157,9 +155,25 @@ void load(PropertyStore& store, const std::string& code) {
     if (j <= kRecords) store.at(j, 1) = 0.0;
 }
 
-}  // namespace
+void load(PropertyStore& store, const std::string& code) {
+    const std::string name = code + "PROP.DAT";
+    if (store.cache != nullptr) {
+        for (const ChemicalRecords& c : *store.cache) {
+            if (c.code != code) continue;
+            store.table = c.table;
+            store.text = c.text;
+            store.text_counter = c.text_counter;
+            return;
+        }
+        io::file_error(name, "file is missing");
+    }
+    const auto path = io::find_data_file(name);
+    if (!path) io::file_error(name, "file is missing");
+    load_file(store, code, *path);
+}
 
-void PROPIN(PropertyStore& store) {
+template <class Find>
+void propin_with(PropertyStore& store, Find find) {
     store.text_counter = 0.0;
     for (auto& s : store.slots) s = kBlankCode;
     for (int r = 1; r <= kRecords; ++r) store.at(r, 1) = 0.0;
@@ -171,8 +185,8 @@ void PROPIN(PropertyStore& store) {
     store.crash_second.fill(0.0);
 
     io::TextIn f;
-    auto open_data = [&f](const std::string& name) {
-        const auto path = io::find_data_file(name);
+    auto open_data = [&f, &find](const std::string& name) {
+        const auto path = find(name);
         if (!path) io::file_error(name, "file is missing");
         io::open_in(f, *path, name);
     };
@@ -207,6 +221,32 @@ void PROPIN(PropertyStore& store) {
         store.crash_first[static_cast<std::size_t>(i)] = *first;
         store.crash_second[static_cast<std::size_t>(i)] = *second;
     }
+}
+
+}  // namespace
+
+void PROPIN(PropertyStore& store) {
+    propin_with(store, [](const std::string& name) { return io::find_data_file(name); });
+}
+
+void PROPIN_in(PropertyStore& store, const std::filesystem::path& folder) {
+    propin_with(store, [&folder](const std::string& name) { return io::find_case_blind(folder, name); });
+}
+
+ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const std::filesystem::path& file) {
+    const std::string c = io::pad(code, 3);
+    store.slots[0] = c;
+    store.text_counter = 0.0;
+    for (auto& t : store.text) t.assign(static_cast<std::size_t>(kTextWidth), ' ');
+    try {
+        load_file(store, c, file);
+    } catch (...) {
+        store.slots[0] = kBlankCode;
+        store.at(1, 1) = 0.0;
+        store.text_counter = 0.0;
+        throw;
+    }
+    return ChemicalRecords{c, store.table, store.text, store.text_counter};
 }
 
 std::string code3(std::string_view code) { return io::pad(code, 3); }
