@@ -233,6 +233,16 @@ Result run_case(const Case& c, const Data& data, const Options& options = {});
 // status 1 no zones, 2 the file cannot be written, 3 no graphics mode.
 std::optional<Error> write_zone_map(const Result& r, const std::filesystem::path& png);
 
+// Adds the threat zones of `r` to the RESULT.json at `result_json` (the file
+// dispmod wrote for the same case): one entry per zone appended to its
+// "zones" array, in the shape of the file's own zone entry, with the zone's
+// level name and tier; entries a previous call added are replaced, the
+// file's own entry and every other key are kept. The file is rewritten whole
+// through a temporary file beside it and a rename. Nothing on success; else
+// the error: status 1 `r` holds no zones (or was not run), 2 the file is
+// missing, is not a result file or cannot be written.
+std::optional<Error> add_zones_to_result(const Result& r, const std::filesystem::path& result_json);
+
 // The code of a chemical given by its code or its display name (any case,
 // blanks around it ignored); "" when the data hold no such chemical.
 std::string chemical_code(const std::string& code_or_name, const Data& data);
