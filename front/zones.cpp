@@ -96,11 +96,14 @@ int add_threat_zones(const fs::path& ws, const std::string& deck, const dispmod:
     if (!r.ok()) return say(r.error->status, r.error->message.empty() ? r.error->detail : r.error->message + ": " + r.error->detail);
     for (const std::string& w : r.warnings) std::cerr << "zeph: threat zones: note: " << w << '\n';
     if (r.zones.empty()) return say(1, "the chemical has no zone levels in the chosen set");
-    const fs::path png = io::find_case_blind(ws, "TSTZONES.PNG").value_or(ws / "TSTZONES.PNG");
-    if (const auto e = dispmod::write_zone_map(r, png)) return say(e->status, e->detail.empty() ? e->message : e->detail);
+    // RESULT.json first: the zones' numbers are kept even when no map can
+    // be drawn.
     const auto result = io::find_case_blind(ws, "RESULT.json");
     if (!result) return say(2, (ws / "RESULT.json").string() + ": file is missing after the run of dispmod");
     if (const auto e = dispmod::add_zones_to_result(r, *result)) return say(e->status, e->detail);
+    const fs::path png = io::find_case_blind(ws, "TSTZONES.PNG").value_or(ws / "TSTZONES.PNG");
+    if (const auto e = dispmod::write_zone_map(r, png))
+        return say(e->status, (e->detail.empty() ? e->message : e->detail) + " (the zones are in " + result->string() + ")");
     std::cerr << "zeph: threat zones:";
     for (const dispmod::Footprint& z : r.zones) std::cerr << ' ' << z.level.name << " (" << z.level.ppm << " ppm)";
     std::cerr << "; map " << png.string() << ", zones added to " << result->string() << '\n';
