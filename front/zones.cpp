@@ -94,8 +94,10 @@ int add_threat_zones(const fs::path& ws, const std::string& deck, const dispmod:
         return say(2, e.what());
     }
     if (!r.ok()) return say(r.error->status, r.error->message.empty() ? r.error->detail : r.error->message + ": " + r.error->detail);
+    if (r.zones.empty())
+        return say(1, "none drawn: " + std::string(io::rtrim(v.text[field("chem_code")])) +
+                          " has no levels in the chosen set (data/chemicals/chemicals.json)");
     for (const std::string& w : r.warnings) std::cerr << "zeph: threat zones: note: " << w << '\n';
-    if (r.zones.empty()) return say(1, "the chemical has no zone levels in the chosen set");
     // RESULT.json first: the zones' numbers are kept even when no map can
     // be drawn.
     const auto result = io::find_case_blind(ws, "RESULT.json");

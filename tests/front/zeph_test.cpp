@@ -143,6 +143,15 @@ TEST_F(Zeph, ThreatZonesOfTheCaseFile) {
     EXPECT_EQ(m["zones"][3]["contour"]["level"], 10.0);
     EXPECT_EQ(m["zones"][2]["footprint"]["kind"], "plume");
     EXPECT_TRUE(fs::exists("meander/TSTZONES.PNG"));
+
+    // A chemical without levels in the set: said, status 1, dispmod's files kept.
+    spit("hcl.toml", "chemical = \"HCL\"\n[release]\nkind = \"puff\"\namount_kg = 500\n[weather]\nwind_speed_m_s = 3\n"
+                     "[zones]\nset = \"PAC\"\n");
+    EXPECT_EQ(zeph("run -C hcl hcl.toml", save_as("RUN1.DAT", "RUN1.PLT")), 1) << err;
+    EXPECT_NE(err.find("threat zones: none drawn: HCL has no levels in the chosen set"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists("hcl/RUN1.DAT"));
+    EXPECT_FALSE(fs::exists("hcl/TSTZONES.PNG"));
+    EXPECT_EQ(json("hcl/RESULT.json")["zones"].size(), 1u);
 }
 
 TEST_F(Zeph, TakenNameIsKeptUnderTheFallBackName) {
