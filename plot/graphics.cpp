@@ -4,10 +4,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -645,24 +648,102 @@ void out_gtext(Graphics& g, std::string_view text) {
 // ---------------------------------------------------------------------------
 // Picture
 
-void save_png(const Graphics& g, const fs::path& path) {
-    if (g.nx <= 0 || g.ny <= 0) io::file_error(path.string(), "no graphics screen to save");
-    std::array<std::uint8_t, 3 * kPalette.size()> colormap{};
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-        for (std::size_t k = 0; k < 3; ++k) colormap[3 * i + k] = kPalette[i][k];
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(g.nx);
-    image.height = static_cast<png_uint_32>(g.ny);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, g.pixels.data(), g.nx, colormap.data());
-    if (!ok) {
-        const std::string why = image.message[0] != '\0' ? image.message : "write failed";
-        png_image_free(&image);
-        io::file_error(path.string(), "picture cannot be written: " + why);
+namespace {
+
+// Output sink of the encoder: the PNG stream is built in memory and written
+// to the file in one piece.
+void png_to_buffer(png_structp png, png_bytep data, png_size_t len) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + len);
+}
+void png_no_flush(png_structp) {}
+
+// libpng reports an error by calling this and never returning: back to the
+// setjmp point of encode_png with the message kept.
+[[noreturn]] void png_fail(png_structp png, png_const_charp msg) {
+    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+    if (why != nullptr) *why = msg != nullptr ? msg : "encoder error";
+    png_longjmp(png, 1);
+}
+void png_warn(png_structp, png_const_charp) {}
+
+// Packs one row of palette indices two to a byte, the left pixel in the high
+// nibble; eight pixels at a time through a 64-bit word (little-endian byte
+// order: pixel k in byte k).
+void pack_row(const std::uint8_t* src, std::size_t nx, std::uint8_t* dst) {
+    std::size_t x = 0;
+    for (; x + 8 <= nx; x += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, src + x, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            // Each 16-bit lane holds (left, right): make its low byte left << 4 | right.
+            std::uint64_t w = ((v << 4) & 0x00F000F000F000F0ULL) | ((v >> 8) & 0x000F000F000F000FULL);
+            w = (w | (w >> 8)) & 0x0000FFFF0000FFFFULL;
+            w = (w | (w >> 16)) & 0x00000000FFFFFFFFULL;
+            const std::uint32_t out = static_cast<std::uint32_t>(w);
+            std::memcpy(dst + x / 2, &out, 4);
+        } else {
+            for (std::size_t k = 0; k < 8; k += 2)
+                dst[(x + k) / 2] = static_cast<std::uint8_t>(((src[x + k] & 15) << 4) | (src[x + k + 1] & 15));
+        }
     }
+    for (; x + 1 < nx; x += 2) dst[x / 2] = static_cast<std::uint8_t>(((src[x] & 15) << 4) | (src[x + 1] & 15));
+    if (x < nx) dst[x / 2] = static_cast<std::uint8_t>((src[x] & 15) << 4);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png(const Graphics& g, std::string& error) {
+    // Palette picture of 4 bits per pixel (two pixels a byte, the left one in
+    // the high nibble), rows unfiltered and compressed with zlib's run-length
+    // strategy: the screen is mostly long runs of one colour, which this
+    // compresses well at a small fraction of the cost of the default search.
+    const std::size_t nx = static_cast<std::size_t>(g.nx), ny = static_cast<std::size_t>(g.ny);
+    std::vector<std::uint8_t> row((nx + 1) / 2 + 8);
+    std::array<png_color, kPalette.size()> palette{};
+    for (std::size_t i = 0; i < kPalette.size(); ++i) palette[i] = {kPalette[i][0], kPalette[i][1], kPalette[i][2]};
+
+    std::vector<std::uint8_t> out;
+    out.reserve(64 * 1024);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, png_warn);
+    if (png == nullptr) {
+        error = "encoder cannot be set up";
+        return {};
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (error.empty()) error = "encoder cannot be set up";
+        return {};
+    }
+    png_set_write_fn(png, &out, png_to_buffer, png_no_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(g.nx), static_cast<png_uint_32>(g.ny), 4,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_compression_level(png, 1);
+    png_set_compression_buffer_size(png, 256 * 1024);
+    png_write_info(png, info);
+    for (std::size_t y = 0; y < ny; ++y) {
+        pack_row(g.pixels.data() + y * nx, nx, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void save_png(const Graphics& g, const fs::path& path) {
+    if (g.nx <= 0 || g.ny <= 0 || g.pixels.size() < static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny))
+        io::file_error(path.string(), "no graphics screen to save");
+    std::string why;
+    const std::vector<std::uint8_t> bytes = encode_png(g, why);
+    if (bytes.empty()) io::file_error(path.string(), "picture cannot be written: " + why);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) io::file_error(path.string(), "picture cannot be written: file cannot be created");
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written) io::file_error(path.string(), "picture cannot be written: write failed");
 }
 
 }  // namespace plot

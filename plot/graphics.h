@@ -156,6 +156,9 @@ void out_gtext(Graphics& g, std::string_view text);
 
 // --- Picture -----------------------------------------------------------------
 
+// The screen as a PNG stream: a 16-colour palette picture, 4 bits a pixel.
+// Empty (and `error` set) when the encoder fails.
+std::vector<std::uint8_t> encode_png(const Graphics& g, std::string& error);
 // Writes the screen as a palette PNG. Throws io::FileError when the file
 // cannot be written.
 void save_png(const Graphics& g, const std::filesystem::path& path);
