@@ -3,11 +3,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <utility>
 
 #include "io/records.h"
+#include "plot/png_encoder.h"
 
 namespace plot {
 
@@ -59,6 +57,16 @@ struct RegisteredFont {
 
 }  // namespace
 
+// The picture of every character in a whole text cell (cell_w x cell_h
+// bytes, 0xFF = ink, 0 = background), made once per cell size from the
+// glyph: writing a character is then one masked copy per cell row.
+struct CellMasks {
+    int cell_w = 0, cell_h = 0;
+    int x_ppem = 0, y_ppem = 0;  // size of the cell face the masks were made at
+    std::array<bool, 256> built{};
+    std::array<std::vector<std::uint8_t>, 256> mask;
+};
+
 struct FontEngine {
     FT_Library lib = nullptr;
     fs::path own_font;
@@ -66,6 +74,7 @@ struct FontEngine {
     SizedFace gfont;  // graphic text
     bool gfont_selected = false;
     std::vector<RegisteredFont> registered;
+    CellMasks masks;
 };
 
 namespace {
@@ -503,33 +512,69 @@ void set_text_position(Graphics& g, int row, int col) {
     g.text_col = col;
 }
 
+namespace {
+
+// The cell picture of byte `c`: the glyph centred in the cell by its advance,
+// its baseline set so that ascender and descender sit centred in the cell
+// height, clipped to the cell.
+const std::uint8_t* cell_mask(FontEngine& fe, const Graphics& g, unsigned char c) {
+    CellMasks& m = fe.masks;
+    SizedFace& face = fe.cell;
+    if (m.cell_w != g.cell_w || m.cell_h != g.cell_h || m.x_ppem != face.x_ppem || m.y_ppem != face.y_ppem) {
+        m.cell_w = g.cell_w;
+        m.cell_h = g.cell_h;
+        m.x_ppem = face.x_ppem;
+        m.y_ppem = face.y_ppem;
+        m.built.fill(false);
+    }
+    std::vector<std::uint8_t>& mask = m.mask[c];
+    if (m.built[c]) return mask.data();
+    m.built[c] = true;
+    const int cw = g.cell_w, ch = g.cell_h;
+    mask.assign(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch), 0);
+    if (c <= ' ') return mask.data();
+    const Glyph& gl = glyph(face, c);
+    const int pen = (cw - face.advance) / 2;
+    const int baseline = (ch - face.ascender - face.descender) / 2 + face.ascender;
+    for (int r = 0; r < gl.rows; ++r) {
+        const int y = baseline - gl.top + r;
+        if (y < 0 || y >= ch) continue;
+        for (int x = 0; x < gl.width; ++x) {
+            const int px = pen + gl.left + x;
+            if (px < 0 || px >= cw || !gl.bits[static_cast<std::size_t>(r * gl.width + x)]) continue;
+            mask[static_cast<std::size_t>(y * cw + px)] = 0xFF;
+        }
+    }
+    return mask.data();
+}
+
+}  // namespace
+
 void out_text(Graphics& g, std::string_view text) {
     if (!g.graphics_mode || !g.fonts) return;
-    SizedFace& face = g.fonts->cell;
     const int row = g.text_row;
+    const std::uint8_t color = static_cast<std::uint8_t>(g.text_color);
+    const std::uint64_t color8 = color * 0x0101010101010101ULL;
+    const std::size_t cw = static_cast<std::size_t>(g.cell_w), nx = static_cast<std::size_t>(g.nx);
     for (char ch : text) {
         const int col = g.text_col++;
         if (row < 1 || row > kTextRows || col < 1 || col > kTextCols) continue;
-        const int x0 = (col - 1) * g.cell_w, y0 = (row - 1) * g.cell_h;
-        for (int y = y0; y < y0 + g.cell_h; ++y)
-            std::fill_n(g.pixels.begin() + static_cast<std::ptrdiff_t>(y) * g.nx + x0, g.cell_w, std::uint8_t{0});
         const std::size_t cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
         g.cell_chars[cell] = ch;
-        g.cell_colors[cell] = static_cast<std::uint8_t>(g.text_color);
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= ' ') continue;
-        const Glyph& gl = glyph(face, c);
-        const int pen = x0 + (g.cell_w - face.advance) / 2;
-        const int baseline = y0 + (g.cell_h - face.ascender - face.descender) / 2 + face.ascender;
-        for (int r = 0; r < gl.rows; ++r) {
-            const int y = baseline - gl.top + r;
-            if (y < y0 || y >= y0 + g.cell_h) continue;
-            for (int x = 0; x < gl.width; ++x) {
-                const int px = pen + gl.left + x;
-                if (px < x0 || px >= x0 + g.cell_w || !gl.bits[static_cast<std::size_t>(r * gl.width + x)]) continue;
-                g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(px)] =
-                    static_cast<std::uint8_t>(g.text_color);
+        g.cell_colors[cell] = color;
+        // The whole cell is painted: ink in the text colour, the rest colour 0.
+        const std::uint8_t* m = cell_mask(*g.fonts, g, static_cast<unsigned char>(ch));
+        std::uint8_t* dst = g.pixels.data() + static_cast<std::size_t>((row - 1) * g.cell_h) * nx +
+                            static_cast<std::size_t>(col - 1) * cw;
+        for (int y = 0; y < g.cell_h; ++y, dst += nx, m += cw) {
+            std::size_t x = 0;
+            for (; x + 8 <= cw; x += 8) {  // eight pixels a step
+                std::uint64_t w;
+                std::memcpy(&w, m + x, 8);
+                w &= color8;
+                std::memcpy(dst + x, &w, 8);
             }
+            for (; x < cw; ++x) dst[x] = m[x] & color;
         }
     }
 }
@@ -648,90 +693,12 @@ void out_gtext(Graphics& g, std::string_view text) {
 // ---------------------------------------------------------------------------
 // Picture
 
-namespace {
-
-// Output sink of the encoder: the PNG stream is built in memory and written
-// to the file in one piece.
-void png_to_buffer(png_structp png, png_bytep data, png_size_t len) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + len);
-}
-void png_no_flush(png_structp) {}
-
-// libpng reports an error by calling this and never returning: back to the
-// setjmp point of encode_png with the message kept.
-[[noreturn]] void png_fail(png_structp png, png_const_charp msg) {
-    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
-    if (why != nullptr) *why = msg != nullptr ? msg : "encoder error";
-    png_longjmp(png, 1);
-}
-void png_warn(png_structp, png_const_charp) {}
-
-// Packs one row of palette indices two to a byte, the left pixel in the high
-// nibble; eight pixels at a time through a 64-bit word (little-endian byte
-// order: pixel k in byte k).
-void pack_row(const std::uint8_t* src, std::size_t nx, std::uint8_t* dst) {
-    std::size_t x = 0;
-    for (; x + 8 <= nx; x += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, src + x, 8);
-        if constexpr (std::endian::native == std::endian::little) {
-            // Each 16-bit lane holds (left, right): make its low byte left << 4 | right.
-            std::uint64_t w = ((v << 4) & 0x00F000F000F000F0ULL) | ((v >> 8) & 0x000F000F000F000FULL);
-            w = (w | (w >> 8)) & 0x0000FFFF0000FFFFULL;
-            w = (w | (w >> 16)) & 0x00000000FFFFFFFFULL;
-            const std::uint32_t out = static_cast<std::uint32_t>(w);
-            std::memcpy(dst + x / 2, &out, 4);
-        } else {
-            for (std::size_t k = 0; k < 8; k += 2)
-                dst[(x + k) / 2] = static_cast<std::uint8_t>(((src[x + k] & 15) << 4) | (src[x + k + 1] & 15));
-        }
-    }
-    for (; x + 1 < nx; x += 2) dst[x / 2] = static_cast<std::uint8_t>(((src[x] & 15) << 4) | (src[x + 1] & 15));
-    if (x < nx) dst[x / 2] = static_cast<std::uint8_t>((src[x] & 15) << 4);
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> encode_png(const Graphics& g, std::string& error) {
-    // Palette picture of 4 bits per pixel (two pixels a byte, the left one in
-    // the high nibble), rows unfiltered and compressed with zlib's run-length
-    // strategy: the screen is mostly long runs of one colour, which this
-    // compresses well at a small fraction of the cost of the default search.
-    const std::size_t nx = static_cast<std::size_t>(g.nx), ny = static_cast<std::size_t>(g.ny);
-    std::vector<std::uint8_t> row((nx + 1) / 2 + 8);
-    std::array<png_color, kPalette.size()> palette{};
-    for (std::size_t i = 0; i < kPalette.size(); ++i) palette[i] = {kPalette[i][0], kPalette[i][1], kPalette[i][2]};
-
-    std::vector<std::uint8_t> out;
-    out.reserve(64 * 1024);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, png_warn);
-    if (png == nullptr) {
-        error = "encoder cannot be set up";
+    if (g.nx <= 0 || g.ny <= 0 || g.pixels.size() < static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny)) {
+        error = "no graphics screen to save";
         return {};
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        if (error.empty()) error = "encoder cannot be set up";
-        return {};
-    }
-    png_set_write_fn(png, &out, png_to_buffer, png_no_flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(g.nx), static_cast<png_uint_32>(g.ny), 4,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_compression_level(png, 1);
-    png_set_compression_buffer_size(png, 256 * 1024);
-    png_write_info(png, info);
-    for (std::size_t y = 0; y < ny; ++y) {
-        pack_row(g.pixels.data() + y * nx, nx, row.data());
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return encode_palette_png(g.pixels.data(), g.nx, g.ny, kPalette);
 }
 
 void save_png(const Graphics& g, const fs::path& path) {
