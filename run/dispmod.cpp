@@ -23,9 +23,12 @@
 #include "plot/dsplt.h"
 #include "props/store.h"
 #include "run/deck.h"
+#include "run/deckfields.h"
 #include "run/dialogue.h"
+#include "run/modelinput.h"
 #include "run/plotfile.h"
 #include "run/results.h"
+#include "run/windfile.h"
 #include "thermo/cloudstate.h"
 
 namespace run {
@@ -61,7 +64,7 @@ CdGridStep fold_release_mode(RunState& rs) {
 DeckProblem check_deck(const RunState& rs) {
     if (rs.release_mode < 1 || rs.release_mode > 6) {
         return {"DISP.INP RECORD 3: RELEASE MODE MUST BE 1 TO 6",
-                "DISP.INP record 3, column 2: release mode " + std::to_string(rs.release_mode) +
+                "DISP.INP " + deck::where(deck::Field::ReleaseMode) + ": release mode " + std::to_string(rs.release_mode) +
                     " is not one of 1 (puff), 2 (plume), 3/4 (the same, reading CD.OUT), 5/6 (the same, "
                     "writing CD.OUT); the case is not run."};
     }
@@ -101,29 +104,29 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
     struct Value {
         double v;
         const char* message;  // message line, at most 51 characters
-        const char* where;    // record and columns
+        deck::Field field;    // the deck field the value comes from
         const char* what;
     };
     const Value values[] = {
-        {rs.wind_speed, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0", "record 6, columns 6-13", "wind speed (m/s)"},
-        {rs.ambient_pressure, "DISP.INP RECORD 6: PRESSURE MUST BE ABOVE 0", "record 6, columns 24-31",
+        {rs.wind_speed, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0", deck::Field::WindSpeed, "wind speed (m/s)"},
+        {rs.ambient_pressure, "DISP.INP RECORD 6: PRESSURE MUST BE ABOVE 0", deck::Field::AmbientPressure,
          "ambient pressure (Pa)"},
-        {src.ta, "DISP.INP RECORD 4: AIR TEMPERATURE MUST BE ABOVE 0", "record 4, columns 37-41",
+        {src.ta, "DISP.INP RECORD 4: AIR TEMPERATURE MUST BE ABOVE 0", deck::Field::AirTemp,
          "ambient temperature (K)"},
-        {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", "record 8, columns 6-13",
+        {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", deck::Field::Roughness,
          "surface roughness length (m)"},
-        {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", "record 12, columns 42-50",
+        {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", deck::Field::InitialRadius,
          "initial radius or half-width (m)"},
-        {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", "record 9, columns 12-17",
+        {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", deck::Field::AveragingTime,
          "averaging time of the crosswind spread"},
-        {level_of_concern, "DISP.INP RECORD 9: LEVEL OF CONCERN MUST BE ABOVE 0", "record 9, columns 2-10",
+        {level_of_concern, "DISP.INP RECORD 9: LEVEL OF CONCERN MUST BE ABOVE 0", deck::Field::ConcLevel,
          "level of concern (ppm; 0.0 takes the chemical's default, and this chemical has none)"},
         {rs.contour_kind == 1 ? rs.dose_level : 1.0, "DISP.INP RECORD 14: DOSE OF CONCERN MUST BE ABOVE 0",
-         "record 14, columns 10-19", "dose of concern (ppm-s) of a dose contour"},
+         deck::Field::DoseLevel, "dose of concern (ppm-s) of a dose contour"},
     };
     for (const Value& x : values) {
         if (!(x.v > 0.0)) {
-            return {x.message, std::string("DISP.INP ") + x.where + ": the " + x.what + " is " +
+            return {x.message, "DISP.INP " + deck::where(x.field) + ": the " + x.what + " is " +
                                    io::free_real(x.v).substr(io::free_real(x.v).find_first_not_of(' ')) +
                                    "; it must be above 0 for the model to run. The case is not run."};
         }
@@ -178,9 +181,15 @@ int run_dispmod(Console& con) {
     }
     // A deck that was read but describes no case that can be computed ends
     // the same way, after saying what to change.
+    // The level of concern the contour is drawn at: a deck level of 0.0
+    // stands for the chemical's default level, which is what the model
+    // contours and therefore what the plot and the limit window show.
     DeckProblem problem = check_deck(rs);
-    if (problem.message.empty())
-        problem = check_deck_values(rs, src, model::level_of_concern_default(store, rs.chem_code, rs.conc_level));
+    double conc_level = 0.0;
+    if (problem.message.empty()) {
+        conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
+        problem = check_deck_values(rs, src, conc_level);
+    }
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';
@@ -201,25 +210,24 @@ int run_dispmod(Console& con) {
 
     // Steps 7-9.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
-    model::disperse(ctx, rs, src, grid, rs.release_mode);
+    const model::ModelInput input = model_input(rs, src, conc_level);
+    thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
+    model::disperse(ctx, input, grid);
     if (rs.cd_grid_write == 1) {
         message(con, "WRITING CALCULATED VALUES TO FILES");
         write_cd_grid(grid);
     }
     lim.new_limit = 0.0;
 
-    // The level of concern the contour is drawn at: a deck level of 0.0
-    // stands for the chemical's default level, which is what the model
-    // contours and therefore what the plot and the limit window show.
-    const double conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
-
     double plot_level = 0.0;
     Entry entry = Entry::Contour;
     while (entry != Entry::End) {
+        // The contour's level and profile: the deck's, or the ones the user
+        // chose in the dialogue.
+        const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
         if (entry == Entry::Contour) {
             // Step 10.
-            model::contour_run(rs, grid, rs.release_mode, lim.new_limit, puff, plume, summary);
+            model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
             entry = Entry::Wind;
         }
         if (entry == Entry::Wind) {
@@ -227,9 +235,11 @@ int run_dispmod(Console& con) {
             if (rs.wind_mode == 1) {
                 message(con, "PERFORMING WIND MEANDER CALCULATIONS");
                 if (rs.release_mode == 1)
-                    model::wind_meander(wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
                 else if (rs.release_mode == 2)
-                    model::wind_meander(wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
             } else {
                 message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
                 if (rs.release_mode == 1)
@@ -241,9 +251,7 @@ int run_dispmod(Console& con) {
             message(con, "WRITING CALCULATED VALUES TO FILES");
             write_results_report(rs, grid, puff, plume, rs.release_mode);
             // Step 14.
-            plot_level = conc_level;
-            if (rs.contour_kind == 1) plot_level = rs.dose_level;
-            if (lim.new_limit > 0.0) plot_level = lim.new_limit;
+            plot_level = setting.level;
             entry = Entry::Plot;
         }
 
@@ -293,7 +301,7 @@ int run_dispmod(Console& con) {
         message(con, " ");
 
         // Step 18: the time of the last row of the cloud history, in minutes.
-        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, 1) / 60.0 : 0.0;
+        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, model::kColTime) / 60.0 : 0.0;
         lim.conc_limit = conc_level;
         lim.dose_limit = rs.dose_level;
         lim.limit_kind = rs.contour_kind;

@@ -58,7 +58,7 @@ struct PuffCase {
     props::PropertyStore store;
     thermo::ThermoContext ctx{store, kP, 0.0};
     DispersionInputs in;
-    run::SourceRecord src;
+    Source src;
     TrackGrid g;
 
     PuffCase() {
@@ -77,7 +77,6 @@ struct PuffCase {
         src.amount = 1000.0;
         src.initial_air = 500.0;
         src.initial_radius = 10.0;
-        src.ta = kTA;
         g.at(1, 4) = 1.0;
         const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
         for (int k = 0; k < 16; ++k) g.at(1, 9 + k) = off[k];
@@ -302,7 +301,7 @@ TEST(PuffIntegrator, DensePhaseSmoothingStaysBelowTopHat) {
 // ---------------------------------------------------------------------------
 
 TEST(Entrainment, VelocitiesByFormula) {
-    const run::ModelConstants k;
+    const ModelConstants k;
     struct Case {
         std::int32_t selector;
         double rho;

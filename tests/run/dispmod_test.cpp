@@ -505,6 +505,27 @@ TEST_F(Run, ZeroLevelOfConcernPlotsTheChemicalsDefault) {
     EXPECT_NE(std::find(recs.begin(), recs.end(), "display,clim,=" + io::free_real(chlorine_default)), recs.end());
 }
 
+TEST_F(Run, ZeroLevelOfConcernRunsAtTheChemicalsDefault) {
+    // Level 0.0 and level 3.0 (chlorine's default) give the same outputs, for
+    // the puff (whose passive phase would never end at a zero threshold) and
+    // the plume.
+    for (const char* example : {"chlorine-puff", "chlorine-dose-meander"}) {
+        SCOPED_TRACE(example);
+        std::string outputs[2];
+        for (int k = 0; k < 2; ++k) {
+            use_example(example);
+            for (const char* name : {"XXSAVEXX.OUT", "TSTDSPLT.DAT"})  // the report is appended to
+                if (const auto p = io::find_case_file(name)) fs::remove(*p);
+            auto lines = deck_lines();
+            set_column(lines, 9, 2, k == 0 ? "      0.0" : "      3.0");
+            write_deck(lines);
+            ASSERT_EQ(run(), 0) << err_;
+            outputs[k] = slurp(*io::find_case_file("XXSAVEXX.OUT")) + slurp(*io::find_case_file("TSTDSPLT.DAT"));
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+    }
+}
+
 TEST_F(Run, GraphicsModeFailureStatus) {
     use_example("chlorine-puff");
     ::setenv("DISPMOD_NO_GRAPHICS", "1", 1);
