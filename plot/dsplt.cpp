@@ -109,18 +109,6 @@ double ring_spacing(double r) {
     return std::trunc(g / p + 0.5) * p;
 }
 
-// True when the pixels on the viewport's border differ between the screens.
-bool border_changed(const Graphics& g, const std::vector<std::uint8_t>& before) {
-    const auto idx = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x); };
-    for (int x = g.vx1; x <= g.vx2; ++x)
-        if (g.pixels[idx(x, g.vy1)] != before[idx(x, g.vy1)] || g.pixels[idx(x, g.vy2)] != before[idx(x, g.vy2)])
-            return true;
-    for (int y = g.vy1; y <= g.vy2; ++y)
-        if (g.pixels[idx(g.vx1, y)] != before[idx(g.vx1, y)] || g.pixels[idx(g.vx2, y)] != before[idx(g.vx2, y)])
-            return true;
-    return false;
-}
-
 // Fills the plume outline from the inner point (px, py). The outline lies
 // within two thirds of the half range, so a fill that reaches the edge of the
 // map has started outside the outline (a curved footprint): it is undone and
@@ -140,13 +128,8 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
         points.emplace_back(0.5 * (x1[i] + x2[i]), 0.5 * (y1[i] + y2[i]));
     }
     points.emplace_back((x1[0] + x2[0]) / 3.0, (y1[0] + y2[0]) / 3.0);
-    const std::vector<std::uint8_t> before = g.pixels;
     for (const auto& [x, y] : points) {
-        if (flood_fill(g, x, y, kYellow) == 0) continue;
-        if (border_changed(g, before)) {
-            g.pixels = before;
-            continue;
-        }
+        if (flood_fill_enclosed(g, x, y, kYellow) <= 0) continue;
         L.filled = true;
         L.fill_x = x;
         L.fill_y = y;

@@ -456,52 +456,116 @@ void rectangle(Graphics& g, bool filled, double x1, double y1, double x2, double
     line_clipped(g, l, b, l, t, g.color);
 }
 
-long flood_fill(Graphics& g, double wx, double wy, int boundary) {
-    double fx, fy;
-    world_to_pixel(g, wx, wy, fx, fy);
-    const long sx = round_px(fx), sy = round_px(fy);
-    if (!in_viewport(g, sx, sy)) return 0;
-    const auto at = [&](long x, long y) -> std::uint8_t& {
-        return g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x)];
-    };
-    const std::uint8_t edge = static_cast<std::uint8_t>(boundary & 15);
-    if (at(sx, sy) == edge) return 0;
+namespace {
 
-    // Scanline fill with an explicit stack of seeds; a visited map makes it
-    // end also when the fill colour differs from the boundary colour.
+// Scanline fill of the 4-connected region of pixels not of colour `edge`
+// around the screen pixel (sx, sy), inside the viewport, in colour `fill`.
+// With `enclosed`, the fill gives up at the first span that touches the
+// viewport's border: what it has filled is put back from the undo log and -1
+// is returned. Otherwise returns the number of pixels filled.
+long fill_region(Graphics& g, long sx, long sy, std::uint8_t edge, std::uint8_t fill, bool enclosed) {
+    const std::size_t nx = static_cast<std::size_t>(g.nx);
+    std::uint8_t* px = g.pixels.data();
+    const auto at = [&](long x, long y) -> std::uint8_t& { return px[static_cast<std::size_t>(y) * nx + static_cast<std::size_t>(x)]; };
+    FillScratch& f = g.fill_scratch;
+    f.stack.clear();
+    f.undo_spans.clear();
+    f.undo_pixels.clear();
+
+    // When the fill colour differs from the boundary colour a filled pixel
+    // still looks open, so a visited map tells it apart; when they are the
+    // same a filled pixel is boundary and nothing else is needed.
+    const bool track = fill != edge;
     const long vw = g.vx2 - g.vx1 + 1, vh = g.vy2 - g.vy1 + 1;
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(vw * vh), 0);
+    if (track) f.seen.assign(static_cast<std::size_t>(vw * vh), 0);
     const auto visited = [&](long x, long y) -> std::uint8_t& {
-        return seen[static_cast<std::size_t>((y - g.vy1) * vw + (x - g.vx1))];
+        return f.seen[static_cast<std::size_t>((y - g.vy1) * vw + (x - g.vx1))];
     };
-    const auto open = [&](long x, long y) { return !visited(x, y) && at(x, y) != edge; };
-    const std::uint8_t fill = static_cast<std::uint8_t>(g.color);
+    const auto open = [&](long x, long y) { return at(x, y) != edge && (!track || !visited(x, y)); };
+
+    const auto undo = [&]() {
+        std::size_t k = f.undo_pixels.size();
+        for (std::size_t i = f.undo_spans.size(); i-- > 0;) {
+            const auto [offset, len] = f.undo_spans[i];
+            k -= len;
+            std::memcpy(px + offset, f.undo_pixels.data() + k, len);
+        }
+    };
+
+    if (enclosed) {
+        // A straight path of open pixels from the seed to the border decides
+        // at once that the region is not enclosed.
+        long x = sx;
+        while (x > g.vx1 && open(x - 1, sy)) --x;
+        if (x == g.vx1) return -1;
+        for (x = sx; x < g.vx2 && open(x + 1, sy);) ++x;
+        if (x == g.vx2) return -1;
+        long y = sy;
+        while (y > g.vy1 && open(sx, y - 1)) --y;
+        if (y == g.vy1) return -1;
+        for (y = sy; y < g.vy2 && open(sx, y + 1);) ++y;
+        if (y == g.vy2) return -1;
+    }
+
     long count = 0;
-    std::vector<std::pair<long, long>> stack;
-    stack.emplace_back(sx, sy);
-    while (!stack.empty()) {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
+    f.stack.emplace_back(sx, sy);
+    while (!f.stack.empty()) {
+        const auto [x, y] = f.stack.back();
+        f.stack.pop_back();
         if (!open(x, y)) continue;
         long l = x, r = x;
         while (l > g.vx1 && open(l - 1, y)) --l;
         while (r < g.vx2 && open(r + 1, y)) ++r;
-        for (long i = l; i <= r; ++i) {
-            visited(i, y) = 1;
-            at(i, y) = fill;
+        if (enclosed && (l == g.vx1 || r == g.vx2 || y == g.vy1 || y == g.vy2)) {
+            undo();
+            return -1;
         }
+        const std::size_t offset = static_cast<std::size_t>(y) * nx + static_cast<std::size_t>(l);
+        const std::size_t len = static_cast<std::size_t>(r - l + 1);
+        if (enclosed) {
+            f.undo_spans.emplace_back(offset, len);
+            f.undo_pixels.insert(f.undo_pixels.end(), px + offset, px + offset + len);
+        }
+        std::memset(px + offset, fill, len);
+        if (track) std::memset(&visited(l, y), 1, len);
         count += r - l + 1;
         for (long ny : {y - 1, y + 1}) {
             if (ny < g.vy1 || ny > g.vy2) continue;
             bool in_run = false;
             for (long i = l; i <= r; ++i) {
                 const bool o = open(i, ny);
-                if (o && !in_run) stack.emplace_back(i, ny);
+                if (o && !in_run) f.stack.emplace_back(i, ny);
                 in_run = o;
             }
         }
     }
     return count;
+}
+
+// The seed pixel of a fill from world point (wx, wy), or false when it lies
+// outside the viewport or on the boundary colour.
+bool fill_seed(const Graphics& g, double wx, double wy, int boundary, long& sx, long& sy) {
+    double fx, fy;
+    world_to_pixel(g, wx, wy, fx, fy);
+    sx = round_px(fx);
+    sy = round_px(fy);
+    if (!in_viewport(g, sx, sy)) return false;
+    return g.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(sx)] !=
+           static_cast<std::uint8_t>(boundary & 15);
+}
+
+}  // namespace
+
+long flood_fill(Graphics& g, double wx, double wy, int boundary) {
+    long sx = 0, sy = 0;
+    if (!fill_seed(g, wx, wy, boundary, sx, sy)) return 0;
+    return fill_region(g, sx, sy, static_cast<std::uint8_t>(boundary & 15), static_cast<std::uint8_t>(g.color), false);
+}
+
+long flood_fill_enclosed(Graphics& g, double wx, double wy, int boundary) {
+    long sx = 0, sy = 0;
+    if (!fill_seed(g, wx, wy, boundary, sx, sy)) return 0;
+    return fill_region(g, sx, sy, static_cast<std::uint8_t>(boundary & 15), static_cast<std::uint8_t>(g.color), true);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plot {
@@ -53,6 +54,15 @@ inline constexpr int kTextRows = 30;
 // are scaled with the selected mode so the picture keeps its proportions.
 inline constexpr int kFontBaseWidth = 640;
 inline constexpr int kFontBaseHeight = 480;
+
+// Work space of the flood fill, kept between fills so that a picture's
+// fills reuse it.
+struct FillScratch {
+    std::vector<std::pair<long, long>> stack;                   // seed pixels still to take
+    std::vector<std::uint8_t> seen;                             // visited map of the viewport
+    std::vector<std::pair<std::size_t, std::size_t>> undo_spans;  // (offset, length) of each filled span
+    std::vector<std::uint8_t> undo_pixels;                      // what those spans held before
+};
 
 struct FontEngine;  // FreeType library, faces and glyph caches
 struct FontEngineDeleter {
@@ -82,6 +92,7 @@ struct Graphics {
     std::vector<std::uint8_t> cell_colors;
 
     std::unique_ptr<FontEngine, FontEngineDeleter> fonts;
+    FillScratch fill_scratch;
 };
 
 // --- Mode and screen -------------------------------------------------------
@@ -124,6 +135,11 @@ void rectangle(Graphics& g, bool filled, double x1, double y1, double x2, double
 // point lies outside the viewport or on the boundary colour. Returns the
 // number of pixels filled.
 long flood_fill(Graphics& g, double wx, double wy, int boundary);
+// As flood_fill, for a region that must be enclosed by the boundary: when
+// the region reaches the viewport's border nothing is left filled and -1 is
+// returned (found by four straight paths from the point first, else at the
+// first span of the fill that touches the border).
+long flood_fill_enclosed(Graphics& g, double wx, double wy, int boundary);
 
 // --- Text at character cells ----------------------------------------------
 
