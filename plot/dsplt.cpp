@@ -4,6 +4,7 @@
 #include "plot/dsplt.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -46,7 +47,13 @@ constexpr int kMaxFillTries = 10;
 
 // A value at the precision of the plot data file, so that a plot drawn again
 // from TSTDSPLT.DAT matches the first pixel for pixel.
-double file_precision(double v) { return std::strtod(io::free_real(v, kPlotFileDigits).c_str(), nullptr); }
+double file_precision(double v) {
+    const std::string text = io::free_real(v, kPlotFileDigits);
+    const std::size_t start = text.find_first_not_of(' ');
+    double out = 0.0;
+    if (start != std::string::npos) std::from_chars(text.data() + start, text.data() + text.size(), out);
+    return out;
+}
 
 Row file_precision(const Row& r) {
     Row out;
