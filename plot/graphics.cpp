@@ -14,6 +14,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "io/records.h"
 #include "plot/png_encoder.h"
 
@@ -279,8 +283,28 @@ void screen_size(const Graphics& g, int& nx, int& ny) {
     ny = g.ny;
 }
 
+namespace {
+
+// Sets n bytes to 0 with 16-byte stores (the screen is cleared three times
+// a plot; a plain memset does it byte by byte on some machines).
+void zero_bytes(std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 32), z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 48), z);
+    }
+#endif
+    if (i < n) std::memset(p + i, 0, n - i);
+}
+
+}  // namespace
+
 void clear_screen(Graphics& g) {
-    std::fill(g.pixels.begin(), g.pixels.end(), std::uint8_t{0});
+    zero_bytes(g.pixels.data(), g.pixels.size());
     std::fill(g.cell_chars.begin(), g.cell_chars.end(), ' ');
     std::fill(g.cell_colors.begin(), g.cell_colors.end(), std::uint8_t{0});
     g.text_row = g.text_col = 1;
@@ -619,6 +643,9 @@ void out_text(Graphics& g, std::string_view text) {
     const int row = g.text_row;
     const std::uint8_t color = static_cast<std::uint8_t>(g.text_color);
     const std::uint64_t color8 = color * 0x0101010101010101ULL;
+#if defined(__SSE2__)
+    const __m128i color16 = _mm_set1_epi8(static_cast<char>(color));
+#endif
     const std::size_t cw = static_cast<std::size_t>(g.cell_w), nx = static_cast<std::size_t>(g.nx);
     for (char ch : text) {
         const int col = g.text_col++;
@@ -632,6 +659,12 @@ void out_text(Graphics& g, std::string_view text) {
                             static_cast<std::size_t>(col - 1) * cw;
         for (int y = 0; y < g.cell_h; ++y, dst += nx, m += cw) {
             std::size_t x = 0;
+#if defined(__SSE2__)
+            for (; x + 16 <= cw; x += 16) {  // sixteen pixels a step
+                const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(mv, color16));
+            }
+#endif
             for (; x + 8 <= cw; x += 8) {  // eight pixels a step
                 std::uint64_t w;
                 std::memcpy(&w, m + x, 8);
