@@ -203,10 +203,14 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
 
     // 5. Footprint.
     set_color(g, kYellow);
-    const auto duration = [&](const std::string& label) {
-        L.last_duration = label;
+    // Each row's duration label goes to the same cells of the panel and
+    // paints them whole, so the screen shows only the last one: the labels
+    // are kept as the rows are drawn and the last is written where it falls
+    // in the drawing (before what is drawn after it).
+    const auto duration = [&](const std::string& label) { L.last_duration = label; };
+    const auto show_duration = [&]() {
         // Padded to the panel width so a shorter label covers a longer one.
-        text(g, 15, kPanelCol, io::pad(label, kPanelWidth));
+        text(g, 15, kPanelCol, io::pad(L.last_duration, kPanelWidth));
     };
     if (plume_flag == 0) {
         const auto circle = [&](int i) {
@@ -221,6 +225,7 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
         if (n >= 1) {
             circle(n - 1);
             duration(last_puff_duration_label(rt[n - 1]));
+            show_duration();
         }
     } else if (plume_flag == 1 && n >= 1) {
         move_to(g, 0.0, 0.0);
@@ -235,6 +240,7 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
             line_to(g, x2[i + 1], y2[i + 1]);
             duration(plume_duration_label(rt[i + 1]));
         }
+        show_duration();
         move_to(g, x1[n - 1], y1[n - 1]);
         line_to(g, x2[n - 1], y2[n - 1]);
         double px = x1[n - 1] / 2.0, py = y1[n - 1] / 2.0;
