@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cctype>
@@ -43,8 +44,11 @@ struct Glyph {
 };
 
 // A face at one pixel size with its glyph cache (bytes read as Latin-1).
+// The face belongs to the engine (one per font file, shared by the sizes
+// drawn from it); the size object is this one's own.
 struct SizedFace {
     FT_Face face = nullptr;
+    FT_Size size = nullptr;
     fs::path path;
     int x_ppem = 0, y_ppem = 0;
     int ascender = 0;   // pixels above the baseline
@@ -71,8 +75,15 @@ struct CellMasks {
     std::array<std::vector<std::uint8_t>, 256> mask;
 };
 
+// A font file opened once for the engine's life.
+struct OpenFont {
+    fs::path path;
+    FT_Face face = nullptr;
+};
+
 struct FontEngine {
     FT_Library lib = nullptr;
+    std::vector<OpenFont> open;  // every font file opened, each once
     fs::path own_font;
     SizedFace cell;   // text at character cells
     SizedFace gfont;  // graphic text
@@ -83,28 +94,44 @@ struct FontEngine {
 
 namespace {
 
+// The face of font file `path`, opened on first use; nullptr when it cannot
+// be read.
+FT_Face font_face(FontEngine& fe, const fs::path& path) {
+    for (const OpenFont& f : fe.open)
+        if (f.path == path) return f.face;
+    FT_Face face = nullptr;
+    if (FT_New_Face(fe.lib, path.c_str(), 0, &face) != 0) return nullptr;
+    fe.open.push_back({path, face});
+    return face;
+}
+
 void close_face(SizedFace& s) {
-    if (s.face != nullptr) FT_Done_Face(s.face);
+    if (s.size != nullptr) FT_Done_Size(s.size);
+    s.size = nullptr;
     s.face = nullptr;
     s.path.clear();
     for (Glyph& gl : s.glyphs) gl = Glyph{};
 }
 
-// Opens `path` into `s` (keeping an already open face of the same file).
+// Points `s` at the face of `path` with a size of its own (keeping what it
+// has when it already draws from that file).
 void open_face(FontEngine& fe, SizedFace& s, const fs::path& path) {
     if (s.face != nullptr && s.path == path) return;
     close_face(s);
-    if (FT_New_Face(fe.lib, path.c_str(), 0, &s.face) != 0) {
-        s.face = nullptr;
+    FT_Face face = font_face(fe, path);
+    if (face == nullptr || FT_New_Size(face, &s.size) != 0) {
+        s.size = nullptr;
         io::file_error(path.string(), "font file cannot be read");
     }
+    s.face = face;
     s.path = path;
 }
 
 void set_size(SizedFace& s, int x_ppem, int y_ppem) {
     x_ppem = std::max(x_ppem, 1);
     y_ppem = std::max(y_ppem, 1);
-    if (FT_Set_Pixel_Sizes(s.face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(y_ppem)) != 0)
+    if (FT_Activate_Size(s.size) != 0 ||
+        FT_Set_Pixel_Sizes(s.face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(y_ppem)) != 0)
         io::file_error(s.path.string(), "font cannot be scaled");
     s.x_ppem = x_ppem;
     s.y_ppem = y_ppem;
@@ -121,7 +148,7 @@ const Glyph& glyph(SizedFace& s, unsigned char c) {
     if (gl.loaded) return gl;
     gl.loaded = true;
     const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
-    if (FT_Load_Char(s.face, c, flags) != 0) {
+    if (FT_Activate_Size(s.size) != 0 || FT_Load_Char(s.face, c, flags) != 0) {
         gl.advance = s.advance;
         return gl;
     }
@@ -195,6 +222,7 @@ void FontEngineDeleter::operator()(FontEngine* f) const {
     if (f == nullptr) return;
     close_face(f->cell);
     close_face(f->gfont);
+    for (const OpenFont& o : f->open) FT_Done_Face(o.face);
     if (f->lib != nullptr) FT_Done_FreeType(f->lib);
     delete f;
 }
@@ -711,13 +739,8 @@ int register_fonts(Graphics& g, std::string_view pattern) {
         FT_Done_Face(face);
     }
     fe.registered.push_back({fe.own_font, "", true});
-    {
-        FT_Face face = nullptr;
-        if (FT_New_Face(fe.lib, fe.own_font.c_str(), 0, &face) == 0) {
-            fe.registered.back().family = lower(face->family_name ? face->family_name : "");
-            FT_Done_Face(face);
-        }
-    }
+    if (FT_Face face = font_face(fe, fe.own_font); face != nullptr)
+        fe.registered.back().family = lower(face->family_name ? face->family_name : "");
     return static_cast<int>(fe.registered.size());
 }
 
