@@ -2,11 +2,16 @@
 #
 # A run of dispmod is short, so the dynamic loader's work (opening, mapping
 # and relocating the shared libraries) is a large part of it. With
-# DM_STATIC_PROGRAMS the programs are linked with -static against the
-# third-party static archives Debian ships (FreeType and what it needs, zlib)
-# and the static C and C++ runtimes; the tests and benchmarks keep the shared
-# libraries. Left off for sanitizer builds, and off with a message when an
-# archive is missing.
+# DM_STATIC_PROGRAMS the programs are linked against the third-party static
+# archives Debian ships (FreeType and what it needs, zlib) and the static C++
+# runtime and libgcc, leaving only the C library (libc, libm) shared; the
+# tests and benchmarks keep the shared libraries. Left off for sanitizer
+# builds, and off with a message when an archive is missing.
+#
+# The C library stays shared on purpose: in a fully static program the first
+# exception thrown makes the unwinder sort the frame tables of the whole
+# program (about 20 million instructions), where a dynamic one looks them up
+# in the sorted table the linker writes.
 #
 #   dm_static_program(<target>)   link <target> statically when enabled
 #   DM_STATIC_THIRD_PARTY         the archives, for the libraries that use them
@@ -47,6 +52,6 @@ endfunction()
 function(dm_static_program target)
   if(DM_STATIC_PROGRAMS)
     set_target_properties(${target} PROPERTIES DM_STATIC_LINK ON)
-    target_link_options(${target} PRIVATE -static)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
