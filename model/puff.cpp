@@ -6,18 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "props/store.h"
+#include "thermo/constants.h"
+
 namespace model {
 
 namespace {
 
 constexpr double kPiPuff = 3.14159;  // pi to 6 digits: the value the puff integrator uses throughout
 
-// The chemical code as exactly three characters, as the codes compare.
-bool code_is(const std::string& code, const char* want) {
-    std::string c = code.substr(0, 3);
-    c.resize(3, ' ');
-    return c == want;
-}
+bool code_is(const std::string& code, const char* want) { return props::code3(code) == want; }
 
 // F(z) = z ln(z)^2 - 2 ln(z) + 2 z of the side shear integral.
 double shear_f(double z) {
@@ -71,9 +69,9 @@ void dense_cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, C
             cs.cloud_density = last.density;
         } else {
             // Ideal gas at the ambient temperature (mol of chemical and of air).
-            const double n = (in.mw > 0.0 ? cs.mch / (in.mw / 1000.0) : 0.0) + cs.air_mass / 0.02897;
+            const double n = (in.mw > 0.0 ? cs.mch / (in.mw / 1000.0) : 0.0) + cs.air_mass / thermo::kMolarMassAir;
             cs.cloud_temp = in.ta;
-            cs.cloud_density = n > 0.0 ? mass * in.pressure / (n * 8.314 * in.ta) : in.rho_a;
+            cs.cloud_density = n > 0.0 ? mass * in.pressure / (n * thermo::kGasConstant * in.ta) : in.rho_a;
         }
         cs.cloud_volume = mass / cs.cloud_density;
     }

@@ -10,6 +10,7 @@
 #include "model/passive.h"
 #include "model/input.h"
 #include "thermo/cloudstate.h"
+#include "thermo/constants.h"
 
 namespace model {
 
@@ -44,7 +45,7 @@ inline PassiveParams passive_params(const DispersionInputs& in) {
 
 // Ideal-gas conversion between kg/m3 and ppm (by volume) at the ambient
 // pressure: 8.314 J/(mol K) x 1e6 ppm x 1000 g/kg = 8.314E9.
-inline constexpr double kGasPpm = 8.314e9;
+inline constexpr double kGasPpm = thermo::kGasConstant * 1.0e9;
 
 // Concentration threshold, kg/m3, of a level of concern in ppm at the ambient
 // temperature: ppm MW P / (TA 8.314E9). Halved for "NOX" (a mole of N2O4

@@ -237,8 +237,10 @@ void PROPIN(PropertyStore& store) {
     }
 }
 
+std::string code3(std::string_view code) { return io::pad(code, 3); }
+
 void PROPRD(PropertyStore& store, const std::string& code) {
-    const std::string c = io::pad(code, 3);
+    const std::string c = code3(code);
     store.slots[0] = c;
     store.text_counter = 0.0;
     store.slot1_indexed = false;
@@ -261,7 +263,7 @@ void PROPLF(PropertyStore& store, const std::string& code, std::int32_t property
         const std::string& held = store.slots[static_cast<std::size_t>(s - 1)];
         if (held.empty() || held == kBlankCode) {
             // Not loaded: the reader puts the chemical into slot 1.
-            PROPRD(store, io::pad(code, 3));
+            PROPRD(store, code3(code));
             slot = 1;
             break;
         }

@@ -1,11 +1,11 @@
 // The main program of dispmod.
 //
 // Call order of one run:
-//   init_screen, RUN.OUT note, PROPIN, read_input_deck
-//   [read_cd_grid]  disperse  [write_cd_grid]
-//   A: contour_run
-//   B: wind_meander | wind_adjust, write_results_report, plot level
-//   C: extents, dsplt, write_plot_file
+//   init_screen, RUN.OUT note, PROPIN, read_input_deck, check_deck(_values)
+//   [read_cd_grid]  model_input, disperse  [write_cd_grid]
+//   A: contour_setting, contour_run
+//   B: wind_meander (read_wind_table) | wind_adjust, write_results_report
+//   C: extents, plot_data, dsplt, write_plot_file
 //   end_of_run_dialogue -> back to A, B or C, or on to the end
 //   write_rerun_batch
 // Every shared record of the run is a local of run_dispmod, passed down by
@@ -26,7 +26,7 @@
 #include "run/deckfields.h"
 #include "run/dialogue.h"
 #include "run/modelinput.h"
-#include "run/plotfile.h"
+#include "plot/plotfile.h"
 #include "run/results.h"
 #include "run/windfile.h"
 #include "thermo/cloudstate.h"
@@ -134,6 +134,33 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
     return {};
 }
 
+plot::PlotData plot_data(const model::ModelInput& in, const model::FootprintArrays& fp,
+                         const model::HazardSummary& summary, double plot_level, double extent_x,
+                         double extent_y) {
+    static_assert(plot::kPlotRows == model::kPoints, "a plot holds every footprint row");
+    plot::PlotData pd;
+    pd.chem_code = in.chem_code;
+    pd.n = fp.footprint_rows;
+    pd.contour_kind = in.contour.kind;
+    pd.release = in.source.release_mode == model::kPuffRelease ? plot::ReleaseKind::Puff : plot::ReleaseKind::Plume;
+    pd.amount = in.source.amount;
+    pd.extent_x = extent_x;
+    pd.extent_y = extent_y;
+    pd.plot_level = plot_level;
+    pd.wind_speed = in.atmosphere.wind_speed;
+    pd.hazard_area = summary.hazard_area;
+    pd.max_hazard_distance = summary.max_hazard_distance;
+    pd.fp.left_x = fp.left_x;
+    pd.fp.left_y = fp.left_y;
+    pd.fp.right_x = fp.right_x;
+    pd.fp.right_y = fp.right_y;
+    pd.fp.centre_x = fp.centre_x;
+    pd.fp.centre_y = fp.centre_y;
+    pd.fp.half_width = fp.half_width;
+    pd.fp.row_time = fp.row_time;
+    return pd;
+}
+
 namespace {
 
 // Where the run continues after the end-of-run dialogue.
@@ -141,7 +168,7 @@ enum class Entry { Contour, Wind, Plot, End };
 
 void message(Console& con, std::string_view text) { send(con, std::string("MESSAGE,") + std::string(text)); }
 
-// Step 3: RUN.OUT holds just the note when the program starts work.
+// RUN.OUT holds just the note when the program starts work.
 void write_run_out_note() {
     io::TextOut f;
     io::open_out(f, io::case_output_path("RUN.OUT"), "RUN.OUT");
@@ -164,7 +191,7 @@ int run_dispmod(Console& con) {
     LimitRecord lim;
     props::PropertyStore store;
 
-    // Steps 1-4.
+    // The screen, and RUN.OUT rewritten.
     ds.save_requested = 0;
     ds.replace_confirmed = false;
     init_screen(con);
@@ -172,7 +199,7 @@ int run_dispmod(Console& con) {
     rs.cd_grid_write = 0;
     ds.dose_choice_offered = 0;
 
-    // Step 5.
+    // The property data and the input deck.
     props::PROPIN(store);
     read_input_deck(con, rs, src, store, rs.deck_status);
     if (rs.deck_status != 0) {
@@ -180,8 +207,8 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
     // A deck that was read but describes no case that can be computed ends
-    // the same way, after saying what to change.
-    // The level of concern the contour is drawn at: a deck level of 0.0
+    // the same way, after saying what to change. The level of concern the
+    // contour is drawn at is worked out here, once: a deck level of 0.0
     // stands for the chemical's default level, which is what the model
     // contours and therefore what the plot and the limit window show.
     DeckProblem problem = check_deck(rs);
@@ -200,7 +227,7 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
 
-    // Step 6.
+    // Release modes 3..6: CD.OUT read first, or written after the dispersion.
     const CdGridStep cd = fold_release_mode(rs);
     src.release_mode = rs.release_mode;
     if (cd == CdGridStep::Read) {
@@ -208,7 +235,7 @@ int run_dispmod(Console& con) {
         read_cd_grid(grid, rs.conc_level);
     }
 
-    // Steps 7-9.
+    // The dispersion, from the model input built from the deck.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
     const model::ModelInput input = model_input(rs, src, conc_level);
     thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
@@ -226,12 +253,12 @@ int run_dispmod(Console& con) {
         // chose in the dialogue.
         const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
         if (entry == Entry::Contour) {
-            // Step 10.
+            // The footprint table and hazard summary at the contour level.
             model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
             entry = Entry::Wind;
         }
         if (entry == Entry::Wind) {
-            // Steps 11-12.
+            // The footprint laid on the ground: wind meander or steady wind.
             if (rs.wind_mode == 1) {
                 message(con, "PERFORMING WIND MEANDER CALCULATIONS");
                 if (rs.release_mode == 1)
@@ -247,15 +274,14 @@ int run_dispmod(Console& con) {
                 else if (rs.release_mode == 2)
                     model::wind_adjust(plume, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
             }
-            // Step 13.
+            // The results report, and the level the plot shows.
             message(con, "WRITING CALCULATED VALUES TO FILES");
             write_results_report(rs, grid, puff, plume, rs.release_mode);
-            // Step 14.
             plot_level = setting.level;
             entry = Entry::Plot;
         }
 
-        // Step 15.
+        // How far the footprint reaches along x and y (the plot's scale).
         const bool is_puff = rs.release_mode == 1;
         const std::int32_t n = fp.footprint_rows;
         double extent_x = 0.0, extent_y = 0.0;
@@ -269,44 +295,28 @@ int run_dispmod(Console& con) {
                                 footprint_extent(2, n, fp.right_y, fp.half_width));
         }
 
-        // Step 16.
-        const std::int32_t plume_flag = is_puff ? 0 : 1;
+        // The plot: drawn, then saved as the plot data file.
+        const plot::PlotData pd = plot_data(input, fp, summary, plot_level, extent_x, extent_y);
         plot::PlotExtras extras;
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
         extras.keyboard = &con.in;   // the Enter wait reads the console's next line
         extras.console = &con.out;   // and its prompt goes to the console
-        plot::dsplt(rs.chem_code, plume_flag, src.amount, plot_level, rs.contour_kind, rs.wind_speed,
-                    is_puff ? fp.centre_x : fp.left_x, extent_x, is_puff ? fp.centre_y : fp.left_y, extent_y,
-                    is_puff ? fp.centre_x : fp.right_x, is_puff ? fp.centre_y : fp.right_y, fp.half_width,
-                    fp.row_time, n, extras);
+        plot::dsplt(pd, extras);
 
-        // Step 17.
         message(con, "WRITING CALCULATED VALUES TO FILES");
-        PlotData pd;
-        pd.chem_code = rs.chem_code;
-        pd.n = n;
-        pd.contour_kind = rs.contour_kind;
-        pd.plume_flag = rs.release_mode - 1;
-        pd.amount = src.amount;
-        pd.extent_x = extent_x;
-        pd.extent_y = extent_y;
-        pd.plot_level = plot_level;
-        pd.wind_speed = rs.wind_speed;
-        pd.hazard_area = summary.hazard_area;
-        pd.max_hazard_distance = summary.max_hazard_distance;
-        pd.fp = fp;
-        write_plot_file(pd);
+        plot::write_plot_file(pd);
         message(con, " ");
 
-        // Step 18: the time of the last row of the cloud history, in minutes.
+        // The limit record of the dialogue; the cloud time is that of the
+        // last row of the cloud history, in minutes.
         lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, model::kColTime) / 60.0 : 0.0;
         lim.conc_limit = conc_level;
         lim.dose_limit = rs.dose_level;
         lim.limit_kind = rs.contour_kind;
 
-        // Steps 19-21.
+        // The end-of-run dialogue, and where the run goes on.
         end_of_run_dialogue(con, rs, ds, lim, rs.wind_mode);
         // Once the console's input has ended no answer can ask for more: the
         // run ends, whatever the dialogue left behind.
@@ -316,7 +326,7 @@ int run_dispmod(Console& con) {
         else entry = Entry::Plot;
     }
 
-    // Step 22.
+    // The rerun batch file.
     write_rerun_batch(rs, ds);
     con.out.flush();
     return 0;

@@ -1,6 +1,7 @@
 // Tests of the text-record layer: edit descriptors both ways, free format,
 // DOS line ends, case-blind names and the file-error messages.
 #include "io/records.h"
+#include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs a test in a fresh temporary folder and returns to the old one after.
-class TempDir : public ::testing::Test {
+class TempDir : public support::ScratchTest {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("io_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static void write_raw(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string read_raw(const fs::path& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    fs::path old_, dir_;
+    static void write_raw(const std::string& name, const std::string& bytes) { support::spit(name, bytes); }
+    static std::string read_raw(const fs::path& name) { return support::slurp(name); }
 };
 
 struct WriteCase {
@@ -54,14 +34,16 @@ TEST(EditDescriptorWrite, MatchesFortranOutput) {
         {"E10.3 235000", io::fmt_E(235000.0, 10, 3), " 0.235E+06"},
         {"E10.3 -0.00125", io::fmt_E(-0.00125, 10, 3), "-0.125E-02"},
         {"E10.3 0", io::fmt_E(0.0, 10, 3), " 0.000E+00"},
-        {"E10.3 -2.0 (no room for the leading zero)", io::fmt_E(-2.0, 9, 3), "-.200E+01"},
+        {"E9.3 -2.0 (no room for the leading zero)", io::fmt_E(-2.0, 9, 3), "-.200E+01"},
         {"E9.4 123456 (leading zero dropped)", io::fmt_E(123456.0, 9, 4), ".1235E+06"},
         {"E10.3 9.9996 rounds up the exponent", io::fmt_E(9.9996, 10, 3), " 0.100E+02"},
         {"E12.4 1e120 three-digit exponent", io::fmt_E(1e120, 12, 4), "  0.1000+121"},
         {"E8.3 too wide", io::fmt_E(-123.0, 8, 3), "********"},
         {"F7.1 12.25", io::fmt_F(12.25, 7, 1), "   12.2"},  // binary 12.25 is exact: round-half-even in printf
         {"F7.1 12.26", io::fmt_F(12.26, 7, 1), "   12.3"},
-        {"F7.0 1234.5", io::fmt_F(1234.6, 7, 0), "  1235."},
+        {"F7.0 1234.6", io::fmt_F(1234.6, 7, 0), "  1235."},
+        {"F7.0 1234.5 (exact halfway: to even, as 12.25)", io::fmt_F(1234.5, 7, 0), "  1234."},
+        {"F7.0 1235.5 (exact halfway: to even)", io::fmt_F(1235.5, 7, 0), "  1236."},
         {"F8.2 0.5", io::fmt_F(0.5, 8, 2), "    0.50"},
         {"F3.2 0.5 drops the zero", io::fmt_F(0.5, 3, 2), ".50"},
         {"F5.2 -0.001", io::fmt_F(-0.001, 5, 2), "-0.00"},
@@ -236,7 +218,7 @@ TEST_F(TempDir, DataFilesComeFromTheCaseFolderFirstThenTheDataFolder) {
     write_raw("shared/chemicals/ABCPROP.DAT", "chem\r\n");
     const char* old = std::getenv("DISPMOD_DATA");
     const std::string saved = old ? old : "";
-    setenv("DISPMOD_DATA", (dir_ / "shared").c_str(), 1);
+    setenv("DISPMOD_DATA", (dir() / "shared").c_str(), 1);
     EXPECT_EQ(io::find_data_file("units.dat")->parent_path().filename(), "shared");
     EXPECT_EQ(io::find_data_file("ABCPROP.DAT")->parent_path().filename(), "chemicals");
     write_raw("UNITS.DAT", "local\r\n");

@@ -11,6 +11,7 @@
 #include "io/records.h"
 #include "run/casefile.h"
 #include "run/dialogue.h"
+#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
@@ -36,12 +37,7 @@ bool has(const std::vector<std::string>& recs, const std::string& r) {
     return std::find(recs.begin(), recs.end(), r) != recs.end();
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using support::slurp;
 
 std::vector<std::string> lines_of(const fs::path& p) {
     std::vector<std::string> out;
@@ -57,14 +53,10 @@ std::vector<std::string> lines_of(const fs::path& p) {
 
 std::string case_line(const std::string& d, const std::string& p) { return io::pad(d, 12) + "  " + io::pad(p, 12); }
 
-class Dialogue : public ::testing::Test {
+class Dialogue : public support::ScratchTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("dialogue_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        support::ScratchTest::SetUp();
         write_cases({});
         rs_.release_mode = 1;
         rs_.release_time_h = 22.5;
@@ -72,10 +64,6 @@ protected:
         lim_.conc_limit = 500.0;
         lim_.dose_limit = 30000.0;
         lim_.cloud_minutes = 42.0;
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
     void write_cases(const std::vector<std::string>& cases) {
         std::ofstream f("case.dat", std::ios::binary);
@@ -90,7 +78,6 @@ protected:
         run::end_of_run_dialogue(con, rs_, ds_, lim_, wind_mode_);
         return records(out.str());
     }
-    fs::path old_, dir_;
     run::RunState rs_;
     run::DialogueState ds_;
     run::LimitRecord lim_;

@@ -13,7 +13,8 @@
 
 #include "io/records.h"
 #include "run/dispmod.h"
-#include "run/plotfile.h"
+#include "tests/support/support.h"
+#include "plot/plotfile.h"
 
 namespace fs = std::filesystem;
 
@@ -155,31 +156,13 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
 
 std::string framed(const std::string& text) { return std::string(" \x13\xFF\x01") + text + "\x01\r\n"; }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using support::slurp;
 
-class Run : public ::testing::Test {
+class Run : public support::ScratchTest {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "dispmod_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-
     // Copies an example case into the scratch folder.
     static void use_example(const std::string& name) {
-        for (const auto& e : fs::directory_iterator(fs::path(DM_TEST_DATA) / "examples" / name))
-            if (e.path().extension() != ".md") fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+        support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / name);
     }
     static std::vector<std::string> deck_lines() {
         std::ifstream f("DISP.INP", std::ios::binary);
@@ -252,7 +235,6 @@ protected:
         return m;
     }
 
-    fs::path old_, dir_;
     std::string out_, err_;
 };
 
@@ -393,7 +375,7 @@ TEST_F(Run, ReEntryPoints) {
         {"limit changed", "\n1\n1\nRET\n20\n4\n\n1\n4\n\n4\n",
          {kAdjust, kWriting, kWriting, kClear, kWriting, kClear}, 2},
     };
-    std::vector<run::PlotData> plots;
+    std::vector<plot::PlotData> plots;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(io::find_case_file("XXSAVEXX.OUT").value_or("XXSAVEXX.OUT"));
@@ -402,7 +384,7 @@ TEST_F(Run, ReEntryPoints) {
         expected.insert(expected.end(), c.second_pass.begin(), c.second_pass.end());
         EXPECT_EQ(main_messages(), expected);
         EXPECT_EQ(report_blocks(), c.blocks);
-        plots.push_back(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")));
+        plots.push_back(plot::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")));
     }
     EXPECT_DOUBLE_EQ(plots[0].plot_level, 10.0);
     // After the limit change the plot file shows the new limit, and the
@@ -487,7 +469,7 @@ TEST_F(Run, ScriptedSessionLimitChangeSaveAndQuit) {
               " CLS\r\n");
     // Two computing passes, two report blocks; the plot file holds the new limit.
     EXPECT_EQ(report_blocks(), 2);
-    EXPECT_DOUBLE_EQ(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, 20.0);
+    EXPECT_DOUBLE_EQ(plot::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, 20.0);
     EXPECT_FALSE(fs::exists("case.dat.new"));
 }
 
@@ -500,7 +482,7 @@ TEST_F(Run, ZeroLevelOfConcernPlotsTheChemicalsDefault) {
     // shows the level in force as its minimum; then the input ends.
     ASSERT_EQ(run("\n1\n1\n"), 0) << err_;
     const double chlorine_default = 3.0;  // ppm, ERPG-2 of the chlorine property file
-    EXPECT_DOUBLE_EQ(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, chlorine_default);
+    EXPECT_DOUBLE_EQ(plot::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, chlorine_default);
     const auto recs = records();
     EXPECT_NE(std::find(recs.begin(), recs.end(), "display,clim,=" + io::free_real(chlorine_default)), recs.end());
 }

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,30 +21,15 @@
 #include "plot/dsplt.h"
 #include "plot/graphics.h"
 #include "props/store.h"
-#include "run/plotfile.h"
+#include "plot/plotfile.h"
+#include "tests/support/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchDir {
-    fs::path old, dir;
-    ScratchDir() {
-        old = fs::current_path();
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("plotview_test_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    ~ScratchDir() {
-        fs::current_path(old);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 struct PlotviewTest : ::testing::Test {
-    ScratchDir dir;
+    support::ScratchDir dir;
     void SetUp() override { unsetenv("DISPMOD_NO_GRAPHICS"); }
     void TearDown() override { unsetenv("DISPMOD_NO_GRAPHICS"); }
     static void use_fixture(const std::string& name) {
@@ -53,10 +37,7 @@ struct PlotviewTest : ::testing::Test {
     }
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), {});
-}
+using support::slurp;
 
 // The copy's lines (CR LF removed) and the number of values on each.
 std::vector<std::string> lines_of(const fs::path& p) {
@@ -215,17 +196,17 @@ TEST_F(PlotviewTest, ProgramReportsItsFailuresAndExitStatus) {
 TEST_F(PlotviewTest, RedrawOfAFileWrittenByTheRunIsTheSamePicture) {
     for (std::int32_t flag : {0, 1}) {
         SCOPED_TRACE(flag);
-        run::PlotData d;
+        plot::PlotData d;
         d.chem_code = "CLX";
         d.n = 30;
         d.contour_kind = flag;
-        d.plume_flag = flag;
+        d.release = static_cast<plot::ReleaseKind>(flag);
         d.amount = flag ? 12345.678 : 54321.987;  // 7 digits in the label, 6 in the file
         d.plot_level = 12.345678;
         d.wind_speed = 2.2222222;
         d.hazard_area = 98765.4321;
         d.max_hazard_distance = 1987.65432;
-        model::FootprintArrays& a = d.fp;
+        plot::PlotFootprint& a = d.fp;
         for (int i = 0; i < d.n; ++i) {
             const double s = 66.666667 * (i + 1), w = 150.0 * std::sin(3.14159 * (i + 1) / d.n) + 3.333333;
             a.centre_x[i] = s * 0.8, a.centre_y[i] = s * 0.6 + 0.123456789;
@@ -239,7 +220,6 @@ TEST_F(PlotviewTest, RedrawOfAFileWrittenByTheRunIsTheSamePicture) {
             d.extent_x = std::max(d.extent_x, ex);
             d.extent_y = std::max(d.extent_y, ey);
         }
-        a.footprint_rows = d.n;
 
         // As the run draws it.
         auto store = std::make_unique<props::PropertyStore>();
@@ -247,13 +227,10 @@ TEST_F(PlotviewTest, RedrawOfAFileWrittenByTheRunIsTheSamePicture) {
         plot::PlotExtras extras;
         extras.chem_name = props::CHMNAM(*store, "CLX");
         extras.max_hazard_distance = d.max_hazard_distance;
-        const plot::Row& x1 = flag ? a.left_x : a.centre_x;
-        const plot::Row& y1 = flag ? a.left_y : a.centre_y;
-        plot::dsplt(d.chem_code, d.plume_flag, d.amount, d.plot_level, d.contour_kind, d.wind_speed, x1, d.extent_x,
-                    y1, d.extent_y, a.right_x, a.right_y, a.half_width, a.row_time, d.n, extras);
+        plot::dsplt(d, extras);
         const std::string shown = slurp(plot::kPictureName);
         ASSERT_FALSE(shown.empty());
-        run::write_plot_file(d);
+        plot::write_plot_file(d);
         fs::remove(plot::kPictureName);
 
         std::istringstream keyboard("");
