@@ -87,7 +87,13 @@ struct BitWriter {
         n += c.n;
         if (n >= 32) {
             if (staged + 4 > stage.size()) drain();
-            for (int k = 0; k < 4; ++k) stage[staged++] = static_cast<std::uint8_t>(acc >> (8 * k));
+            if constexpr (std::endian::native == std::endian::little) {
+                const std::uint32_t word = static_cast<std::uint32_t>(acc);
+                std::memcpy(stage.data() + staged, &word, 4);
+                staged += 4;
+            } else {
+                for (int k = 0; k < 4; ++k) stage[staged++] = static_cast<std::uint8_t>(acc >> (8 * k));
+            }
             acc >>= 32;
             n -= 32;
         }
