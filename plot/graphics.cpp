@@ -381,7 +381,11 @@ namespace {
 long round_px(double v) {
     if (!std::isfinite(v)) return -(1L << 30);
     v = std::clamp(v, -1.0e9, 1.0e9);
-    return static_cast<long>(std::floor(v + 0.5));
+    // floor(v + 0.5) without a library call: truncate, then step down for a
+    // negative value with a fraction (exact for |v| up to 1e9).
+    const double h = v + 0.5;
+    const long t = static_cast<long>(h);
+    return static_cast<double>(t) > h ? t - 1 : t;
 }
 
 inline bool in_viewport(const Graphics& g, long x, long y) {
