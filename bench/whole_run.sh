@@ -9,6 +9,14 @@
 # example decks and the median and worst instruction counts over all decks.
 #
 #   bench/whole_run.sh [build-dir] [runs]       (defaults: build, 200)
+#   FRESH=1 bench/whole_run.sh ...               every timed run in a folder
+#                                                holding only the deck's files
+#
+# By default each deck is run again and again in one folder, as a user who
+# reruns a case does: the result files are then rewritten, which on ext4
+# (replace-on-truncate flush) costs about 0.3 ms of waiting per file on the
+# machine this was written on. With FRESH=1 the folder is put back to the
+# deck's own files before every run (not timed), as in a new case folder.
 #
 # Needs hyperfine and valgrind (scripts/deps.sh installs both) and a build of
 # dispmod (cmake --build build --target dispmod).
@@ -35,9 +43,12 @@ for src in "$top"/data/examples/*/ "$top"/bench/decks/*/; do
   work="$scratch/$name"
   mkdir -p "$work"
   find "$src" -maxdepth 1 -type f ! -name '*.md' -exec cp {} "$work/" \;
-  # The report is appended on every run: start each from the deck's own files.
-  (cd "$work" && hyperfine -N --style none --warmup 10 --runs "$runs" \
-     --prepare "rm -f $work/xxsavexx.out $work/XXSAVEXX.OUT" \
+  # The report is appended on every run: each run starts without it.
+  prepare="rm -f $work/xxsavexx.out $work/XXSAVEXX.OUT"
+  if [ "${FRESH:-0}" = 1 ]; then
+    prepare="find $work -mindepth 1 -delete && find $src -maxdepth 1 -type f ! -name '*.md' -exec cp {} $work/ ';'"
+  fi
+  (cd "$work" && hyperfine -N --style none --warmup 10 --runs "$runs" --prepare "$prepare" \
      --export-json "$scratch/$name.json" true "$dispmod" >/dev/null)
   (cd "$work" && rm -f xxsavexx.out XXSAVEXX.OUT &&
      valgrind --tool=callgrind --callgrind-out-file="$scratch/$name.cg" "$dispmod" </dev/null >/dev/null 2>"$scratch/$name.vg")
