@@ -46,7 +46,10 @@ for src in "$top"/data/examples/*/ "$top"/bench/decks/*/; do
   # The report is appended on every run: each run starts without it.
   prepare="rm -f $work/xxsavexx.out $work/XXSAVEXX.OUT"
   if [ "${FRESH:-0}" = 1 ]; then
-    prepare="find $work -mindepth 1 -delete && find $src -maxdepth 1 -type f ! -name '*.md' -exec cp {} $work/ ';'"
+    # hyperfine -N runs the preparation without a shell too: a script does it.
+    printf 'find "%s" -mindepth 1 -delete\nfind "%s" -maxdepth 1 -type f ! -name "*.md" -exec cp {} "%s/" ";"\n' \
+      "$work" "$src" "$work" >"$scratch/reset-$name.sh"
+    prepare="sh $scratch/reset-$name.sh"
   fi
   (cd "$work" && hyperfine -N --style none --warmup 10 --runs "$runs" --prepare "$prepare" \
      --export-json "$scratch/$name.json" true "$dispmod" >/dev/null)

@@ -197,6 +197,19 @@ void pack_row(const std::uint8_t* src, std::size_t nx, std::uint8_t* dst) {
     if (x < nx) dst[x / 2] = static_cast<std::uint8_t>((src[x] & 15) << 4);
 }
 
+// out = cur - above, byte by byte modulo 256.
+void up_filter(const std::uint8_t* cur, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(c, a));
+    }
+#endif
+    for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - above[i]);
+}
+
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
                                static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
@@ -273,11 +286,17 @@ std::vector<std::uint8_t> encode_palette_png(const std::uint8_t* pixels, int wid
     out.push_back(0x01);
     RunCoder rc{BitWriter{out}};
     rc.bw.put({0b011, 3});  // BFINAL = 1, BTYPE = 01 (fixed Huffman codes)
-    std::vector<std::uint8_t> row(stride + 1);
-    row[0] = 0;  // filter type None
+    // Every row is sent with the Up filter (each byte less the byte above
+    // it, the row above the first being zeros): where a row repeats the one
+    // above, as along the axes, frames and glyph stems, it becomes a run of
+    // zeros.
+    std::vector<std::uint8_t> above(stride, 0), packed(stride), row(stride + 1);
+    row[0] = 2;  // filter type Up
     for (std::size_t y = 0; y < ny; ++y) {
-        pack_row(pixels + y * nx, nx, row.data() + 1);
+        pack_row(pixels + y * nx, nx, packed.data());
+        up_filter(packed.data(), above.data(), stride, row.data() + 1);
         rc.feed(row.data(), row.size());
+        above.swap(packed);
     }
     rc.end_run();
     rc.bw.put(kEndOfBlock);

@@ -1,5 +1,5 @@
 // PNG encoder for the adapter's screen: a 16-colour palette picture, 4 bits
-// a pixel, rows unfiltered.
+// a pixel, each row sent as its difference from the row above (the Up filter).
 //
 // The screen is mostly long runs of one colour, so the image data are
 // compressed by run length only: each run is one literal byte followed by
