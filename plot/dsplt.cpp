@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -49,7 +50,13 @@ constexpr int kMaxFillTries = 10;
 
 // A value at the precision of the plot data file, so that a plot drawn again
 // from TSTDSPLT.DAT matches the first pixel for pixel.
-double file_precision(double v) { return std::strtod(io::free_real(v, kPlotFileDigits).c_str(), nullptr); }
+double file_precision(double v) {
+    const std::string text = io::free_real(v, kPlotFileDigits);
+    const std::size_t start = text.find_first_not_of(' ');
+    double out = 0.0;
+    if (start != std::string::npos) std::from_chars(text.data() + start, text.data() + text.size(), out);
+    return out;
+}
 
 Row file_precision(const Row& r) {
     Row out;
@@ -112,18 +119,6 @@ double ring_spacing(double r) {
     return std::trunc(g / p + 0.5) * p;
 }
 
-// True when the pixels on the viewport's border differ between the screens.
-bool border_changed(const Graphics& g, const std::vector<std::uint8_t>& before) {
-    const auto idx = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x); };
-    for (int x = g.vx1; x <= g.vx2; ++x)
-        if (g.pixels[idx(x, g.vy1)] != before[idx(x, g.vy1)] || g.pixels[idx(x, g.vy2)] != before[idx(x, g.vy2)])
-            return true;
-    for (int y = g.vy1; y <= g.vy2; ++y)
-        if (g.pixels[idx(g.vx1, y)] != before[idx(g.vx1, y)] || g.pixels[idx(g.vx2, y)] != before[idx(g.vx2, y)])
-            return true;
-    return false;
-}
-
 // Fills the plume outline from the inner point (px, py). The outline lies
 // within two thirds of the half range, so a fill that reaches the edge of the
 // map has started outside the outline (a curved footprint): it is undone and
@@ -143,13 +138,8 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
         points.emplace_back(0.5 * (x1[i] + x2[i]), 0.5 * (y1[i] + y2[i]));
     }
     points.emplace_back((x1[0] + x2[0]) / 3.0, (y1[0] + y2[0]) / 3.0);
-    const std::vector<std::uint8_t> before = g.pixels;
     for (const auto& [x, y] : points) {
-        if (flood_fill(g, x, y, kYellow) == 0) continue;
-        if (border_changed(g, before)) {
-            g.pixels = before;
-            continue;
-        }
+        if (flood_fill_enclosed(g, x, y, kYellow) <= 0) continue;
         L.filled = true;
         L.fill_x = x;
         L.fill_y = y;
@@ -235,10 +225,14 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
 
     // 5. Footprint.
     set_color(g, kYellow);
-    const auto duration = [&](const std::string& label) {
-        L.last_duration = label;
+    // Each row's duration label goes to the same cells of the panel and
+    // paints them whole, so the screen shows only the last one: the labels
+    // are kept as the rows are drawn and the last is written where it falls
+    // in the drawing (before what is drawn after it).
+    const auto duration = [&](const std::string& label) { L.last_duration = label; };
+    const auto show_duration = [&]() {
         // Padded to the panel width so a shorter label covers a longer one.
-        text(g, 15, kPanelCol, io::pad(label, kPanelWidth));
+        text(g, 15, kPanelCol, io::pad(L.last_duration, kPanelWidth));
     };
     if (plume_flag == 0) {
         const auto circle = [&](int i) {
@@ -253,6 +247,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
         if (n >= 1) {
             circle(n - 1);
             duration(last_puff_duration_label(rt[n - 1]));
+            show_duration();
         }
     } else if (plume_flag == 1 && n >= 1) {
         move_to(g, 0.0, 0.0);
@@ -267,6 +262,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
             line_to(g, x2[i + 1], y2[i + 1]);
             duration(plume_duration_label(rt[i + 1]));
         }
+        show_duration();
         move_to(g, x1[n - 1], y1[n - 1]);
         line_to(g, x2[n - 1], y2[n - 1]);
         double px = x1[n - 1] / 2.0, py = y1[n - 1] / 2.0;
