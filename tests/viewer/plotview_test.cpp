@@ -258,7 +258,8 @@ std::vector<std::uint8_t> picture_rgb(const fs::path& p, std::uint32_t& w, std::
 }
 
 // Regression pins: the pictures of three plot files as the renderer drew them
-// before its fill, text and picture encoding were made faster (a puff, a
+// (with the map's one scale in x and y and its true-length scale bar) before
+// its fill, text and picture encoding were made faster (a puff, a
 // straight plume, and a plume bent by the wind meander whose first inner
 // point lies outside the outline, so that the fill tries the next point).
 // Every pixel must stay the same.
