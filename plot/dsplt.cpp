@@ -173,14 +173,14 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     // Rows 1..n of the arrays (index i - 1); a count outside 1..100 is held to it.
     const int n = std::clamp<int>(n_in, 0, kPlotRows);
 
-    // 1. Set-up.
+    // Set-up.
     L.program_line = program_line();
     if (!select_graphics_mode(g)) throw GraphicsModeError();
     int nx = 0, ny = 0;
     screen_size(g, nx, ny);
     clear_screen(g);
 
-    // 2. Map geometry.
+    // Map geometry.
     double f = kDefaultFraction, wm = kDefaultWidthM;
     if (const Aspect a = read_aspect(); a.found) {
         f = a.fraction;
@@ -197,7 +197,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     L.plot_width_m = wm;
     L.plot_width_in = wi;
 
-    // 3. Fonts and the map viewport.
+    // Fonts and the map viewport.
     register_fonts(g, "*.fon");
     set_font(g, "t'modern'  h10w8b");
     set_color(g, kGreen);
@@ -206,7 +206,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     L.map_x2 = g.vx2;
     L.map_y2 = g.vy2;
 
-    // 4. Half range and scale. The window spans -R..R along the viewport's
+    // Half range and scale. The window spans -R..R along the viewport's
     // shorter side and as much more along the longer side as keeps one scale
     // in x and y (rings stay circles, the source at the centre).
     const double R = 1.5 * std::max(std::fabs(extent_x), std::fabs(extent_y));
@@ -223,7 +223,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     L.window_y = ry;
     set_window(g, -rx, -ry, rx, ry);
 
-    // 5. Footprint.
+    // Footprint.
     set_color(g, kYellow);
     // Each row's duration label goes to the same cells of the panel and
     // paints them whole, so the screen shows only the last one: the labels
@@ -273,7 +273,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
         fill_outline(g, L, px, py, x1, y1, x2, y2, n);
     }
 
-    // 6. Range rings.
+    // Range rings.
     set_color(g, kBlue);
     const double spacing = ring_spacing(R);
     L.ring_spacing = spacing;
@@ -285,14 +285,14 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     }
     text(g, 27, kPanelCol, map_scale_label(S));
 
-    // 7. Axes, from edge to edge of the window.
+    // Axes, from edge to edge of the window.
     set_color(g, kGreen);
     move_to(g, rx, 0.0);
     line_to(g, -rx, 0.0);
     move_to(g, 0.0, ry);
     line_to(g, 0.0, -ry);
 
-    // 8. Compass letters at the window's edges.
+    // Compass letters at the window's edges.
     move_to(g, -0.1, ry);
     out_gtext(g, "N");
     move_to(g, -0.1, -0.95 * ry);
@@ -302,7 +302,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     move_to(g, -rx, 0.0);
     out_gtext(g, "W");
 
-    // 9. Scale bar in the lower left corner, R / 40 in from both edges: it is
+    // Scale bar in the lower left corner, R / 40 in from both edges: it is
     // S metres long, the distance its label states (one inch of the plot).
     // A filled rectangle covers the pixels of both its corners, so its right
     // edge is set one pixel short of -bx + S to make it S long in pixels.
@@ -315,7 +315,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     move_to(g, -bx, -by + R / 12.0);
     out_gtext(g, scale_bar_label(S));
 
-    // 10. Label panel.
+    // Label panel.
     set_text_color(g, kYellow);
     text(g, 1, kPanelCol, L.program_line);
     text(g, 2, kPanelCol, kModelLine);
@@ -356,7 +356,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
         if (sp != std::string::npos) text(g, row + 2, kPanelCol, io::pad(w.substr(sp + 1), kPanelWidth));
     }
 
-    // 11. Panel frame.
+    // Panel frame.
     set_viewport(g, trunc_px(nx * f), 0, nx, ny);
     set_window(g, 0.0, 0.0, 1.0, 1.0);
     set_color(g, kGreen);
