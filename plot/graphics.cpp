@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "io/records.h"
+#include "io/wholefile.h"
 
 namespace plot {
 
@@ -657,12 +658,22 @@ void save_png(const Graphics& g, const fs::path& path) {
     image.height = static_cast<png_uint_32>(g.ny);
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, g.pixels.data(), g.nx, colormap.data());
+    // Encoded in memory first, then written whole (io/wholefile.h), so that a
+    // full disk or a kill never leaves a cut picture.
+    png_alloc_size_t size = 0;
+    int ok = png_image_write_get_memory_size(image, size, 0, g.pixels.data(), g.nx, colormap.data());
+    std::vector<char> bytes;
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, g.pixels.data(), g.nx, colormap.data());
+    }
     if (!ok) {
         const std::string why = image.message[0] != '\0' ? image.message : "write failed";
         png_image_free(&image);
-        io::file_error(path.string(), "picture cannot be written: " + why);
+        io::file_error(path.filename().string(), "picture cannot be written: " + why);
     }
+    png_image_free(&image);
+    io::write_whole_file(path, std::string_view(bytes.data(), size), path.filename().string());
 }
 
 }  // namespace plot

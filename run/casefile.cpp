@@ -299,11 +299,9 @@ void store_case(Console& con, const DialogueState& ds) {
     std::vector<CaseLine> cases = read_cases(SIZE_MAX);
     send(con, "message, ");
 
-    // Write the new list beside case.dat and rename it over the old one.
-    fs::path tmp = path;
-    tmp += ".new";
+    // The new list reaches case.dat whole (written beside it and renamed over it).
     io::TextOut out;
-    io::open_out(out, tmp, "case.dat (temporary copy " + tmp.filename().string() + ")");
+    io::open_out(out, path, "case.dat");
     const auto write_case = [&](const std::string& d, const std::string& p) {
         io::write_line(out, io::fmt_A(d, 12) + "  " + io::fmt_A(p, 12));
     };
@@ -319,9 +317,6 @@ void store_case(Console& con, const DialogueState& ds) {
     }
     if (!written) write_case(ds.data_file_name, ds.plot_file_name);
     io::close_out(out);
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) io::file_error("case.dat", "cannot replace it with the new list (" + ec.message() + ")");
 }
 
 }  // namespace run

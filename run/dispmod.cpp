@@ -17,6 +17,7 @@
 #include <iostream>
 
 #include "io/records.h"
+#include "io/wholefile.h"
 #include "model/contour.h"
 #include "model/driver.h"
 #include "model/wind.h"
@@ -165,6 +166,7 @@ int run_dispmod(Console& con) {
     ds.save_requested = 0;
     ds.replace_confirmed = false;
     init_screen(con);
+    io::remove_stale_temporaries();  // left by a run killed before its rename
     write_run_out_note();
     rs.cd_grid_write = 0;
     ds.dose_choice_offered = 0;
@@ -315,6 +317,7 @@ int run_dispmod(Console& con) {
 }
 
 int dispmod_main(Console& con, std::ostream& err) {
+    io::ignore_file_size_signal();  // a write past the size limit is a write error naming the file
     try {
         return run_dispmod(con);
     } catch (const io::FileError& e) {

@@ -59,7 +59,10 @@ void write_results_report(const RunState& rs, const model::TrackGrid& grid,
     // The existing report is kept whole: the block goes after its last line,
     // however long the file is.
     const auto existing = io::find_case_file(kReportName);
-    const std::filesystem::path path = existing ? *existing : std::filesystem::path(kReportCreateName);
+    // The file checked before it is read (wholefile.h): a FIFO or a link out
+    // of the case folder is refused here, not opened.
+    const std::filesystem::path path =
+        io::writable_target(existing ? *existing : std::filesystem::path(kReportCreateName), kReportName);
     const bool mend_last_line = existing && ends_mid_line(path);
     io::TextOut f;
     io::open_append(f, path, kReportName);

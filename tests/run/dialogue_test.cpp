@@ -11,6 +11,7 @@
 #include "io/records.h"
 #include "run/casefile.h"
 #include "run/dialogue.h"
+#include "tests/support/file_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -337,13 +338,24 @@ TEST_F(Dialogue, EmptyCaseListSaysSo) {
 TEST_F(Dialogue, CaseListStaysWholeWhenTheRewriteFails) {
     write_cases({case_line("A.DAT", "A.PLT")});
     const std::string before = slurp("case.dat");
-    fs::create_directory("case.dat.new");  // the new list cannot be written
     std::istringstream in("");
     std::ostringstream out;
     run::Console con{in, out};
     ds_.data_file_name = io::pad("B.DAT", 12);
     ds_.plot_file_name = io::pad("B.PLT", 12);
-    EXPECT_THROW(run::store_case(con, ds_), io::FileError);
+    {
+        testsupport::FileSizeLimit full(8);  // the new list cannot be written
+        EXPECT_THROW(run::store_case(con, ds_), io::FileError);
+    }
+    EXPECT_EQ(slurp("case.dat"), before);
+    // A read-only case list is refused, not replaced.
+    fs::permissions("case.dat", fs::perms::owner_read);
+    try {
+        run::store_case(con, ds_);
+        ADD_FAILURE() << "a read-only case.dat was replaced";
+    } catch (const io::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("case.dat: is read-only"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(slurp("case.dat"), before);
 }
 
