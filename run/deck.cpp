@@ -1,6 +1,7 @@
 // Input deck DISP.INP: fourteen fixed-column records describing the case.
 //
-// Each record is read with its own format (columns counted from 1; Fw.d with
+// Each record is read with its own format, as the field table of
+// run/deckfields.h gives it (columns counted from 1; Fw.d with
 // implied decimals when no point is typed; blanks read as zero; columns past
 // the end of a short line read as blanks). A field that cannot be read, or a
 // record that is missing, abandons the deck: the reader says which record on
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "io/records.h"
+#include "run/deckfields.h"
 
 namespace run {
 
@@ -36,106 +38,122 @@ std::string next_record(io::TextIn& f) {
 constexpr std::array<double, kOffsets> kCrosswindOffsets = {
     0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
 
+// One field of the current record `l`, read as the deck table describes it.
+std::int32_t int_field(const io::TextIn& f, std::string_view l, deck::Field id) {
+    const deck::FieldSpec& s = deck::spec(id);
+    return io::get_I(f, l, s.col, s.width);
+}
+double real_field(const io::TextIn& f, std::string_view l, deck::Field id) {
+    const deck::FieldSpec& s = deck::spec(id);
+    return io::get_F(f, l, s.col, s.width, s.decimals);
+}
+std::string text_field(std::string_view l, deck::Field id) {
+    const deck::FieldSpec& s = deck::spec(id);
+    return io::get_A(l, s.col, s.width);
+}
+
 void read_records(io::TextIn& f, RunState& rs, SourceRecord& src, props::PropertyStore& store) {
+    using deck::Field;
     // Records 1 and 2: title and chemical code.
     std::string l = next_record(f);
-    rs.case_title = io::get_A(l, 4, 40);
+    rs.case_title = text_field(l, Field::CaseTitle);
     l = next_record(f);
-    rs.chem_code = io::get_A(l, 4, 3);
+    rs.chem_code = text_field(l, Field::ChemCode);
     rs.chem_name = io::pad(props::CHMNAM(store, rs.chem_code), 35);
 
     // Record 3: release mode, storage record values, release temperature.
     l = next_record(f);
-    rs.release_mode = io::get_I(f, l, 2, 1);
+    rs.release_mode = int_field(f, l, Field::ReleaseMode);
     src.release_mode = rs.release_mode;
-    rs.storage[0] = io::get_E(f, l, 4, 15, 5);
-    rs.storage[1] = io::get_F(f, l, 20, 7, 1);
-    src.release_temp = io::get_F(f, l, 28, 5, 1);
-    rs.storage[3] = io::get_F(f, l, 34, 10, 1);
-    rs.storage[4] = io::get_F(f, l, 45, 7, 2);
-    rs.storage[5] = io::get_F(f, l, 53, 8, 4);
-    rs.storage[6] = io::get_F(f, l, 62, 8, 4);
-    rs.storage[7] = io::get_F(f, l, 71, 10, 4);
+    rs.storage[0] = real_field(f, l, Field::Storage1);
+    rs.storage[1] = real_field(f, l, Field::Storage2);
+    src.release_temp = real_field(f, l, Field::ReleaseTemp);
+    rs.storage[3] = real_field(f, l, Field::Storage4);
+    rs.storage[4] = real_field(f, l, Field::Storage5);
+    rs.storage[5] = real_field(f, l, Field::Storage6);
+    rs.storage[6] = real_field(f, l, Field::Storage7);
+    rs.storage[7] = real_field(f, l, Field::Storage8);
 
     // Record 4: weather record, ambient temperature, wind direction, stability pair.
     l = next_record(f);
-    rs.weather_int = io::get_I(f, l, 5, 1);
+    rs.weather_int = int_field(f, l, Field::Weather1);
     rs.weather[0] = rs.weather_int;
-    rs.weather[1] = io::get_F(f, l, 7, 5, 1);
-    rs.weather[2] = io::get_F(f, l, 13, 6, 1);
-    rs.weather[3] = io::get_F(f, l, 20, 4, 2);
-    rs.weather[4] = io::get_F(f, l, 25, 5, 1);
-    rs.weather[5] = io::get_F(f, l, 31, 5, 1);
-    src.ta = io::get_F(f, l, 37, 5, 1);
-    rs.weather[7] = io::get_F(f, l, 43, 5, 1);
-    rs.weather[8] = io::get_F(f, l, 49, 5, 1);
-    rs.weather[9] = io::get_F(f, l, 55, 5, 1);  // relative humidity, %
-    rs.wind_direction_deg = io::get_F(f, l, 61, 5, 1);
+    rs.weather[1] = real_field(f, l, Field::Weather2);
+    rs.weather[2] = real_field(f, l, Field::Weather3);
+    rs.weather[3] = real_field(f, l, Field::Weather4);
+    rs.weather[4] = real_field(f, l, Field::Weather5);
+    rs.weather[5] = real_field(f, l, Field::Weather6);
+    src.ta = real_field(f, l, Field::AirTemp);
+    rs.weather[7] = real_field(f, l, Field::Weather8);
+    rs.weather[8] = real_field(f, l, Field::Weather9);
+    rs.weather[9] = real_field(f, l, Field::RelativeHumidity);  // relative humidity, %
+    rs.wind_direction_deg = real_field(f, l, Field::WindDirection);
     rs.weather[10] = rs.wind_direction_deg;
-    rs.surface[0] = io::get_F(f, l, 67, 4, 2);
-    rs.surface[1] = io::get_F(f, l, 72, 4, 2);
+    rs.surface[0] = real_field(f, l, Field::StabilityCrosswind);
+    rs.surface[1] = real_field(f, l, Field::StabilityVertical);
 
     // Record 5: four values not used further.
     l = next_record(f);
-    rs.record5[0] = io::get_F(f, l, 6, 8, 3);
-    rs.record5[1] = io::get_F(f, l, 15, 8, 3);
-    rs.record5[2] = io::get_F(f, l, 24, 8, 3);
-    rs.record5[3] = io::get_F(f, l, 33, 8, 3);
+    rs.record5[0] = real_field(f, l, Field::Record5Value1);
+    rs.record5[1] = real_field(f, l, Field::Record5Value2);
+    rs.record5[2] = real_field(f, l, Field::Record5Value3);
+    rs.record5[3] = real_field(f, l, Field::Record5Value4);
 
     // Record 6: wind speed at 10 m, friction velocity, ambient pressure.
     l = next_record(f);
-    rs.wind_speed = io::get_F(f, l, 6, 8, 3);
+    rs.wind_speed = real_field(f, l, Field::WindSpeed);
     rs.wind[0] = rs.wind_speed;
-    rs.wind[1] = io::get_F(f, l, 15, 8, 3);
-    rs.ambient_pressure = io::get_F(f, l, 24, 8, 1);
+    rs.wind[1] = real_field(f, l, Field::FrictionVelocity);
+    rs.ambient_pressure = real_field(f, l, Field::AmbientPressure);
 
     // Record 7: wind mode.
     l = next_record(f);
-    rs.wind_mode = io::get_I(f, l, 6, 1);
-    rs.record7_int = io::get_I(f, l, 11, 1);
+    rs.wind_mode = int_field(f, l, Field::WindMode);
+    rs.record7_int = int_field(f, l, Field::Record7Value2);
 
     // Record 8: terrain record (roughness, ground temperature, unused).
     l = next_record(f);
-    rs.terrain[0] = io::get_F(f, l, 6, 8, 5);
-    rs.terrain[1] = io::get_F(f, l, 15, 5, 1);
-    rs.terrain[2] = io::get_F(f, l, 21, 8, 5);
+    rs.terrain[0] = real_field(f, l, Field::Roughness);
+    rs.terrain[1] = real_field(f, l, Field::GroundTemp);
+    rs.terrain[2] = real_field(f, l, Field::Terrain3);
 
     // Record 9: concentration of concern, averaging time.
     l = next_record(f);
-    rs.conc_level = io::get_F(f, l, 2, 9, 1);
+    rs.conc_level = real_field(f, l, Field::ConcLevel);
     rs.level[0] = rs.conc_level;
-    rs.level[1] = io::get_F(f, l, 12, 6, 1);
+    rs.level[1] = real_field(f, l, Field::AveragingTime);
 
     // Record 10: cut-off clock time.
     l = next_record(f);
-    rs.record10[0] = io::get_F(f, l, 6, 5, 1);
-    rs.record10[1] = io::get_F(f, l, 12, 5, 1);
-    rs.cutoff_time_h = io::get_F(f, l, 18, 5, 2);
-    rs.record10_int[0] = io::get_I(f, l, 24, 2);
-    rs.record10_int[1] = io::get_I(f, l, 27, 2);
+    rs.record10[0] = real_field(f, l, Field::Record10Value1);
+    rs.record10[1] = real_field(f, l, Field::Record10Value2);
+    rs.cutoff_time_h = real_field(f, l, Field::CutoffTime);
+    rs.record10_int[0] = int_field(f, l, Field::Record10Int1);
+    rs.record10_int[1] = int_field(f, l, Field::Record10Int2);
 
     // Record 11: release clock time.
     l = next_record(f);
-    rs.release_time_h = io::get_F(f, l, 6, 5, 2);
+    rs.release_time_h = real_field(f, l, Field::ReleaseTime);
 
     // Record 12: the source.
     l = next_record(f);
-    src.amount = io::get_E(f, l, 2, 16, 8);
-    src.liquid_fraction = io::get_F(f, l, 19, 5, 3);
-    src.initial_air = io::get_E(f, l, 25, 16, 8);
-    src.initial_radius = io::get_F(f, l, 42, 9, 4);
-    src.heat_added = io::get_E(f, l, 52, 16, 4);
-    src.pretravel_distance = io::get_F(f, l, 69, 6, 1);
-    src.pretravel_speed = io::get_F(f, l, 76, 5, 2);
+    src.amount = real_field(f, l, Field::Amount);
+    src.liquid_fraction = real_field(f, l, Field::LiquidFraction);
+    src.initial_air = real_field(f, l, Field::InitialAir);
+    src.initial_radius = real_field(f, l, Field::InitialRadius);
+    src.heat_added = real_field(f, l, Field::HeatAdded);
+    src.pretravel_distance = real_field(f, l, Field::PretravelDistance);
+    src.pretravel_speed = real_field(f, l, Field::PretravelSpeed);
 
     // Record 13: the four dose options.
     l = next_record(f);
-    for (int k = 0; k < 4; ++k) rs.dose_options[static_cast<std::size_t>(k)] = io::get_I(f, l, 5 + 5 * k, 1);
+    constexpr Field kOptions[4] = {Field::DoseOption1, Field::DoseOption2, Field::DoseOption3, Field::DoseOption4};
+    for (int k = 0; k < 4; ++k) rs.dose_options[static_cast<std::size_t>(k)] = int_field(f, l, kOptions[k]);
 
     // Record 14: contour kind and dose of concern.
     l = next_record(f);
-    rs.contour_kind = io::get_I(f, l, 5, 1);
-    rs.dose_level = io::get_F(f, l, 10, 10, 3);
+    rs.contour_kind = int_field(f, l, Field::ContourKind);
+    rs.dose_level = real_field(f, l, Field::DoseLevel);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "plot/dsplt.h"
 #include "props/store.h"
 #include "run/deck.h"
+#include "run/deckfields.h"
 #include "run/dialogue.h"
 #include "run/plotfile.h"
 #include "run/results.h"
@@ -62,7 +63,7 @@ CdGridStep fold_release_mode(RunState& rs) {
 DeckProblem check_deck(const RunState& rs) {
     if (rs.release_mode < 1 || rs.release_mode > 6) {
         return {"DISP.INP RECORD 3: RELEASE MODE MUST BE 1 TO 6",
-                "DISP.INP record 3, column 2: release mode " + std::to_string(rs.release_mode) +
+                "DISP.INP " + deck::where(deck::Field::ReleaseMode) + ": release mode " + std::to_string(rs.release_mode) +
                     " is not one of 1 (puff), 2 (plume), 3/4 (the same, reading CD.OUT), 5/6 (the same, "
                     "writing CD.OUT); the case is not run."};
     }
@@ -102,29 +103,29 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
     struct Value {
         double v;
         const char* message;  // message line, at most 51 characters
-        const char* where;    // record and columns
+        deck::Field field;    // the deck field the value comes from
         const char* what;
     };
     const Value values[] = {
-        {rs.wind_speed, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0", "record 6, columns 6-13", "wind speed (m/s)"},
-        {rs.ambient_pressure, "DISP.INP RECORD 6: PRESSURE MUST BE ABOVE 0", "record 6, columns 24-31",
+        {rs.wind_speed, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0", deck::Field::WindSpeed, "wind speed (m/s)"},
+        {rs.ambient_pressure, "DISP.INP RECORD 6: PRESSURE MUST BE ABOVE 0", deck::Field::AmbientPressure,
          "ambient pressure (Pa)"},
-        {src.ta, "DISP.INP RECORD 4: AIR TEMPERATURE MUST BE ABOVE 0", "record 4, columns 37-41",
+        {src.ta, "DISP.INP RECORD 4: AIR TEMPERATURE MUST BE ABOVE 0", deck::Field::AirTemp,
          "ambient temperature (K)"},
-        {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", "record 8, columns 6-13",
+        {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", deck::Field::Roughness,
          "surface roughness length (m)"},
-        {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", "record 12, columns 42-50",
+        {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", deck::Field::InitialRadius,
          "initial radius or half-width (m)"},
-        {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", "record 9, columns 12-17",
+        {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", deck::Field::AveragingTime,
          "averaging time of the crosswind spread"},
-        {level_of_concern, "DISP.INP RECORD 9: LEVEL OF CONCERN MUST BE ABOVE 0", "record 9, columns 2-10",
+        {level_of_concern, "DISP.INP RECORD 9: LEVEL OF CONCERN MUST BE ABOVE 0", deck::Field::ConcLevel,
          "level of concern (ppm; 0.0 takes the chemical's default, and this chemical has none)"},
         {rs.contour_kind == 1 ? rs.dose_level : 1.0, "DISP.INP RECORD 14: DOSE OF CONCERN MUST BE ABOVE 0",
-         "record 14, columns 10-19", "dose of concern (ppm-s) of a dose contour"},
+         deck::Field::DoseLevel, "dose of concern (ppm-s) of a dose contour"},
     };
     for (const Value& x : values) {
         if (!(x.v > 0.0)) {
-            return {x.message, std::string("DISP.INP ") + x.where + ": the " + x.what + " is " +
+            return {x.message, "DISP.INP " + deck::where(x.field) + ": the " + x.what + " is " +
                                    io::free_real(x.v).substr(io::free_real(x.v).find_first_not_of(' ')) +
                                    "; it must be above 0 for the model to run. The case is not run."};
         }
