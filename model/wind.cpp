@@ -14,6 +14,7 @@
 #include <cmath>
 #include <string>
 
+#include "io/finite.h"
 #include "io/records.h"
 
 namespace model {
@@ -61,6 +62,10 @@ void set_edges(FootprintArrays& out, std::size_t u, double w, double a) {
 }  // namespace
 
 double wind_direction_lookup(WindTable& table, double h) {
+    // The table index below is an integer conversion of h: a clock time that
+    // is not finite (a footprint time from a state the model could not
+    // follow) has no wind direction.
+    io::require_finite(h, "wind meander", "clock time of the wind-direction lookup (h)", 0, io::kModelCause);
     if (h > kHoursPerDay) h -= kHoursPerDay;  // once only
     if (table.loaded != 1) load_wind_table(table);
     const int m = table.m;

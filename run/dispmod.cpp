@@ -16,6 +16,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "io/finite.h"
 #include "io/records.h"
 #include "io/wholefile.h"
 #include "model/contour.h"
@@ -23,9 +24,11 @@
 #include "model/wind.h"
 #include "plot/dsplt.h"
 #include "props/store.h"
+#include "run/atmosphere.h"
 #include "run/deck.h"
 #include "run/deckfields.h"
 #include "run/dialogue.h"
+#include "run/finite.h"
 #include "run/plotfile.h"
 #include "run/results.h"
 #include "thermo/cloudstate.h"
@@ -184,6 +187,7 @@ int run_dispmod(Console& con) {
     DeckProblem problem = check_deck(rs);
     if (problem.message.empty())
         problem = check_deck_values(rs, src, model::level_of_concern_default(store, rs.chem_code, rs.conc_level));
+    if (problem.message.empty()) problem = check_atmosphere(rs, src);
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';
@@ -206,6 +210,7 @@ int run_dispmod(Console& con) {
     message(con, "PERFORMING DISPERSION CALCULATIONS");
     thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
     model::disperse(ctx, rs, src, grid, rs.release_mode);
+    check_grid_finite(grid);  // a state that is not finite gives no result
     if (rs.cd_grid_write == 1) {
         message(con, "WRITING CALCULATED VALUES TO FILES");
         write_cd_grid(grid);
@@ -240,6 +245,8 @@ int run_dispmod(Console& con) {
                 else if (rs.release_mode == 2)
                     model::wind_adjust(plume, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
             }
+            check_report_finite(grid, rs.release_mode == 2 ? plume : puff);
+            check_footprint_finite(fp, summary);
             // Step 13.
             message(con, "WRITING CALCULATED VALUES TO FILES");
             write_results_report(rs, grid, puff, plume, rs.release_mode);
@@ -325,6 +332,10 @@ int dispmod_main(Console& con, std::ostream& err) {
         con.out.flush();
         err << "dispmod: " << e.what() << '\n';
         return io::kFileErrorStatus;
+    } catch (const io::NonFiniteError& e) {
+        con.out.flush();
+        err << "dispmod: " << e.what() << '\n';
+        return io::kNonFiniteStatus;
     } catch (const plot::GraphicsModeError&) {
         con.out.flush();
         err << "ERROR: cannot set graphics mode\n";

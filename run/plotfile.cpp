@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "io/records.h"
+#include "run/finite.h"
 #include "plot/dsplt.h"
 
 namespace run {
@@ -41,6 +42,7 @@ int row_count(const PlotData& d) { return d.n < 0 ? 0 : (d.n > model::kPoints ? 
 }  // namespace
 
 void write_plot_file(const PlotData& d) {
+    check_plot_finite(d);  // no row of a state that is not finite
     io::TextOut f;
     io::open_out(f, io::case_output_path(kPlotName), kPlotName);
     write_head(f, d);
