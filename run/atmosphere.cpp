@@ -48,7 +48,7 @@ DeckProblem check_atmosphere(const RunState& rs, const SourceRecord& src) {
     }
     const double ustar = rs.wind[1];
     if (!(ustar > 0.0)) {
-        return {"DISP.INP RECORD 6: FRICTION VELOCITY MUST BE ABOVE 0",
+        return {"DISP.INP RECORD 6: FRICTION VELOCITY MUST EXCEED 0",
                 at(deck::Field::FrictionVelocity) + ": the friction velocity is " + shown(ustar) +
                     " m/s; it must be above 0 (the turbulence that dilutes the cloud scales with it). "
                     "The case is not run."};
