@@ -12,7 +12,6 @@
 #include "model/driver.h"
 #include "model/grid.h"
 #include "props/store.h"
-#include "run/state.h"
 #include "thermo/cloudstate.h"
 
 namespace {
@@ -26,21 +25,18 @@ struct Release {
 void plume_run(benchmark::State& state, const Release& r) {
     props::PropertyStore store;
     props::PROPIN(store);
-    run::RunState rs = bench::neutral_run(r.code, 2, 2.0, 0.18, 0.0);
-    if (std::string(r.code) == "AMA") rs.constants.richardson_switch = 0;
-    run::SourceRecord src0;
-    src0.release_mode = 2;
-    src0.amount = 5.0;
-    src0.release_temp = r.temp_k;
-    src0.liquid_fraction = r.liquid_fraction;
-    src0.initial_air = 2.5;
-    src0.ta = 293.2;
-    src0.initial_radius = 3.0;
+    // Each chemical at its own default level of concern.
+    model::ModelInput in =
+        bench::neutral_input(r.code, 2, 2.0, 0.18, model::level_of_concern_default(store, r.code, 0.0));
+    in.source.amount = 5.0;
+    in.source.release_temp = r.temp_k;
+    in.source.liquid_fraction = r.liquid_fraction;
+    in.source.initial_air = 2.5;
+    in.source.initial_radius = 3.0;
     model::TrackGrid grid;
-    thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
+    thermo::ThermoContext ctx{store, in.atmosphere.pressure, 0.0};
     for (auto _ : state) {
-        run::SourceRecord src = src0;
-        model::disperse(ctx, rs, src, grid, 2);
+        benchmark::DoNotOptimize(model::disperse(ctx, in, grid));
         benchmark::DoNotOptimize(grid.g.data());
         benchmark::ClobberMemory();
     }

@@ -11,36 +11,32 @@
 #include "model/driver.h"
 #include "model/grid.h"
 #include "props/store.h"
-#include "run/state.h"
 #include "thermo/cloudstate.h"
 
 namespace {
 
 struct Case {
     props::PropertyStore store;
-    run::RunState rs;
-    run::SourceRecord src;
+    model::ModelInput in;
     model::TrackGrid grid;
 
     explicit Case(std::int32_t mode) {
         props::PROPIN(store);
-        rs = bench::neutral_run("CLX", mode, mode == 1 ? 3.0 : 2.0, mode == 1 ? 0.267 : 0.18, mode == 1 ? 10.0 : 3.0);
-        src.release_mode = mode;
+        in = bench::neutral_input("CLX", mode, mode == 1 ? 3.0 : 2.0, mode == 1 ? 0.267 : 0.18, mode == 1 ? 10.0 : 3.0);
+        model::Source& src = in.source;
         src.amount = mode == 1 ? 1000.0 : 5.0;
         src.release_temp = 239.2;
         src.liquid_fraction = 0.82;
         src.initial_air = mode == 1 ? 500.0 : 2.5;
-        src.ta = 293.2;
         src.initial_radius = mode == 1 ? 10.0 : 3.0;
     }
 };
 
 void run_case(benchmark::State& state, std::int32_t mode) {
     Case c(mode);
-    thermo::ThermoContext ctx{c.store, c.rs.ambient_pressure, 0.0};
+    thermo::ThermoContext ctx{c.store, c.in.atmosphere.pressure, 0.0};
     for (auto _ : state) {
-        run::SourceRecord src = c.src;
-        model::disperse(ctx, c.rs, src, c.grid, mode);
+        benchmark::DoNotOptimize(model::disperse(ctx, c.in, c.grid));
         benchmark::DoNotOptimize(c.grid.g.data());
         benchmark::ClobberMemory();
     }

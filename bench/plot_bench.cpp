@@ -47,10 +47,22 @@ void run(benchmark::State& state, bool plume) {
     const Footprint f = make_footprint(plume);
     std::istringstream keyboard;  // ended: the wait goes on at once
     plot::PlotExtras extras{"CHLORINE", 2500.0, 0.0, &keyboard, nullptr};
-    for (auto _ : state) {
-        plot::dsplt("CLX", plume ? 1 : 0, plume ? 12.5 : 5000.0, 25.0, 0, 3.5, f.x1, f.ex, f.y1, f.ey, f.x2, f.y2,
-                    f.hw, f.rt, f.n, extras);
-    }
+    plot::PlotData d;
+    d.chem_code = "CLX";
+    d.release = plume ? plot::ReleaseKind::Plume : plot::ReleaseKind::Puff;
+    d.amount = plume ? 12.5 : 5000.0;
+    d.plot_level = 25.0;
+    d.wind_speed = 3.5;
+    d.extent_x = f.ex;
+    d.extent_y = f.ey;
+    d.n = f.n;
+    d.fp.left_x = d.fp.centre_x = f.x1;
+    d.fp.left_y = d.fp.centre_y = f.y1;
+    d.fp.right_x = f.x2;
+    d.fp.right_y = f.y2;
+    d.fp.half_width = f.hw;
+    d.fp.row_time = f.rt;
+    for (auto _ : state) plot::dsplt(d, extras);
     fs::current_path(old);
     fs::remove_all(dir);
 }

@@ -69,8 +69,8 @@ double XCROSS(const double* x, const double* c, int n, double level) {
 
 bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackGrid& grid,
                         double level, FootprintTable& table) {
-    int n = static_cast<int>(grid.at(1, 2) + 0.1);
-    int i0 = static_cast<int>(grid.at(1, 3) + 0.1);
+    int n = static_cast<int>(grid.at(1, kHdrRowCount) + 0.1);
+    int i0 = static_cast<int>(grid.at(1, kHdrTransitionRow) + 0.1);
     if (n > kRows) n = kRows;
 
     // Profile chosen by the options, tested in the order o3, o4, o1, o2. An o4
@@ -82,11 +82,11 @@ bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackG
     // 9..24, which is always radius-scaled.
     ProfileColumns cols{};
     if (options[2] == 1) {
-        cols = {7, 5, 25};
+        cols = {kColPeakDose, kColRadius, kColDoseProfile};
     } else if (options[3] == 1) {
-        cols = {7, 6, 25};
+        cols = {kColPeakDose, kColHeight, kColDoseProfile};
     } else if (options[0] == 1 || options[1] == 1) {
-        cols = {4, 5, 9};
+        cols = {kColPeak, kColRadius, kColConcProfile};
     } else {
         table.count = n < 0 ? 0 : n;
         return false;
@@ -104,8 +104,8 @@ bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackG
     std::array<double, kRows> xs{}, ts{}, ps{};
     for (int i = 2; i <= n; ++i) {
         const auto u = static_cast<std::size_t>(i - 2);
-        xs[u] = grid.at(i, 2);
-        ts[u] = grid.at(i, 1);
+        xs[u] = grid.at(i, kColDistance);
+        ts[u] = grid.at(i, kColTime);
         ps[u] = grid.at(i, cols.peak);
         if (ps[u] == 0.0) ps[u] = kTiny;
     }
@@ -113,7 +113,7 @@ bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackG
     const double tend = XCROSS(ts.data(), ps.data(), n - 1, level);
 
     int i = 2;
-    while (i <= n && !(grid.at(i, 2) > xend)) ++i;
+    while (i <= n && !(grid.at(i, kColDistance) > xend)) ++i;
     const int count = i - 1;
     table.count = count;
 
@@ -125,18 +125,18 @@ bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackG
     if (count == 1) return true;
 
     // The source row with its radius or half-width.
-    table.distance[0] = grid.at(2, 2);
-    table.time[0] = grid.at(2, 1);
+    table.distance[0] = grid.at(2, kColDistance);
+    table.time[0] = grid.at(2, kColTime);
     table.half_width[0] = grid.at(2, cols.scale);
     if (count == 2) return true;
 
     // Crosswind profile of each row inside the zone: centre, then the 16 offsets.
-    constexpr int kProfilePoints = 17;
+    constexpr int kProfilePoints = kOffsets + 1;
     std::array<double, kProfilePoints> y{}, v{};
     for (int row = 3; row <= count; ++row) {
         y[0] = 0.0;
         v[0] = grid.at(row, cols.peak);
-        for (int k = 1; k <= 16; ++k) {
+        for (int k = 1; k <= kOffsets; ++k) {
             const auto u = static_cast<std::size_t>(k);
             y[u] = grid.at(1, cols.profile + k - 1);
             const double val = grid.at(row, cols.profile + k - 1);
@@ -147,8 +147,8 @@ bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackG
         // Passive rows carry no radius: use the one of the transition row.
         if (hw == 0.0) hw = grid.at(i0, cols.scale) * w;
         const auto p = static_cast<std::size_t>(row - 2);
-        table.distance[p] = grid.at(row, 2);
-        table.time[p] = grid.at(row, 1);
+        table.distance[p] = grid.at(row, kColDistance);
+        table.time[p] = grid.at(row, kColTime);
         table.half_width[p] = hw;
     }
     return true;
@@ -171,18 +171,23 @@ void hazard_summary(std::int32_t mode_flag, const FootprintTable& table, HazardS
     summary.max_hazard_width = max_width * 2.0;
 }
 
-bool contour_run(const run::RunState& rs, const TrackGrid& grid, std::int32_t release_mode,
-                 double new_limit, FootprintTable& puff, FootprintTable& plume, HazardSummary& summary) {
-    // A dose contour is drawn at the dose of concern in both release modes: a
-    // dose profile (ppm s) is never cut at a concentration (ppm).
-    double level = grid.level;
-    if (rs.contour_kind == 1) level = rs.dose_level;
-    if (new_limit > 0.0) level = new_limit;
+ContourSetting contour_setting(const ContourChoice& choice, const ContourRequest& request) {
+    ContourSetting s;
+    s.level = choice.level_of_concern;
+    if (choice.kind == kDoseContour) s.level = choice.dose_level;
+    if (request.new_limit > 0.0) s.level = request.new_limit;
+    s.options = choice.dose_options;
+    if (request.profile == ContourProfile::Concentration) s.options[2] = 0;
+    if (request.profile == ContourProfile::Dose) s.options[2] = 1;
+    return s;
+}
 
-    const bool is_plume = release_mode == 2;
+bool contour_run(const ContourSetting& setting, const TrackGrid& grid, std::int32_t release_mode,
+                 FootprintTable& puff, FootprintTable& plume, HazardSummary& summary) {
+    const bool is_plume = release_mode == kPlumeRelease;
     FootprintTable& table = is_plume ? plume : puff;
-    table.level = level;
-    const bool selected = contour_extraction(rs.dose_options, grid, level, table);
+    table.level = setting.level;
+    const bool selected = contour_extraction(setting.options, grid, setting.level, table);
     hazard_summary(is_plume ? 2 : 1, table, summary);
     return selected;
 }

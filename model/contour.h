@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "model/grid.h"
-#include "run/state.h"
+#include "model/input.h"
 
 namespace model {
 
@@ -28,11 +28,23 @@ bool contour_extraction(const std::array<std::int32_t, 4>& options, const TrackG
 // Hazard summary of a table; mode_flag 1 puff, 2 plume.
 void hazard_summary(std::int32_t mode_flag, const FootprintTable& table, HazardSummary& summary);
 
-// The contour run: chooses the table (plume for release_mode 2, else puff)
-// and the level (the grid's level of concern, or dose_level for a dose
-// contour, or new_limit when above 0.0), extracts, summarises. Returns the
+// The level a contour is drawn at and the dose options that choose its
+// profile. Decided in one place, for the contour and for the plot alike.
+struct ContourSetting {
+    double level = 0.0;                       // ppm (concentration) or ppm-s (dose)
+    std::array<std::int32_t, 4> options{};    // dose options o1..o4
+};
+
+// The setting of a contour pass: the level of concern, or the dose of
+// concern for a dose contour (a dose profile, ppm-s, is never cut at a
+// concentration, ppm), or the request's new limit when above 0.0; the case's
+// dose options with option 3 set by the request's profile.
+ContourSetting contour_setting(const ContourChoice& choice, const ContourRequest& request);
+
+// The contour run: chooses the table (plume for release_mode 2, else puff),
+// extracts at the setting's level with its options, summarises. Returns the
 // result of contour_extraction (false: no dose option selected a profile).
-bool contour_run(const run::RunState& rs, const TrackGrid& grid, std::int32_t release_mode,
-                 double new_limit, FootprintTable& puff, FootprintTable& plume, HazardSummary& summary);
+bool contour_run(const ContourSetting& setting, const TrackGrid& grid, std::int32_t release_mode,
+                 FootprintTable& puff, FootprintTable& plume, HazardSummary& summary);
 
 }  // namespace model

@@ -16,13 +16,9 @@ namespace model {
 
 namespace {
 
-constexpr int kColTime = 1;
-constexpr int kColDist = 2;
-constexpr int kColPeak = 4;
-constexpr int kColDose = 7;
-constexpr int kColProfile = 9;    // first crosswind concentration column
-constexpr int kColDoseProfile = 25;  // first crosswind dose column
-constexpr int kProfiles = 16;
+constexpr int kProfiles = kOffsets;
+// Column of the offset between 5 and 10 scale units (the eighth, 5.0).
+constexpr int kColFiveUnits = kColConcProfile + 7;
 
 // One complete pass over all receptors with scale column k (5 radius or
 // half-width, 6 height). Adds to columns 7 and 25..40.
@@ -30,19 +26,19 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
     const double scale0 = g.at(i0, k);
     // Crosswind distances of the profile columns 9..24 (index q - 9), m.
     std::array<double, kProfiles> r_of{};
-    for (int q = 0; q < kProfiles; ++q) r_of[static_cast<std::size_t>(q)] = scale0 * g.at(1, kColProfile + q);
+    for (int q = 0; q < kProfiles; ++q) r_of[static_cast<std::size_t>(q)] = scale0 * g.at(1, kColConcProfile + q);
 
     for (int m = 2; m <= n; ++m) {
-        const double xm = g.at(m, kColDist);
+        const double xm = g.at(m, kColDistance);
         for (int jj = 0; jj <= kProfiles; ++jj) {
             // jj = 0: centreline (column 7); jj >= 1: column 24 + jj.
-            const int j = jj == 0 ? kColDose : kColDoseProfile + jj - 1;
+            const int j = jj == 0 ? kColPeakDose : kColDoseProfile + jj - 1;
             const double y = jj == 0 ? 0.0 : r_of[static_cast<std::size_t>(jj - 1)];
             // Added row by row onto what the column holds (the first pass's
             // dose when the height pass follows).
             double sum = g.at(m, j);
             for (int p = 2; p <= n; ++p) {
-                const double dx = m == p ? 0.0 : xm - g.at(p, kColDist);
+                const double dx = m == p ? 0.0 : xm - g.at(p, kColDistance);
                 const double r = std::sqrt(dx * dx + y * y);
                 double c = 0.0;
                 if (p <= i0 || r == 0.0) {
@@ -51,21 +47,21 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
                 } else {
                     // Passive row: first profile distance below r, scanning
                     // from the largest offset down.
-                    int q = kColProfile + kProfiles - 1;  // 24
-                    while (q >= kColProfile && !(r_of[static_cast<std::size_t>(q - kColProfile)] < r)) --q;
-                    if (q < kColProfile) {
+                    int q = kColConcProfile + kProfiles - 1;  // 24
+                    while (q >= kColConcProfile && !(r_of[static_cast<std::size_t>(q - kColConcProfile)] < r)) --q;
+                    if (q < kColConcProfile) {
                         // Between the centre and the first offset.
                         const double c4 = g.at(p, kColPeak);
-                        const double c9 = g.at(p, kColProfile);
+                        const double c9 = g.at(p, kColConcProfile);
                         const double f = r / r_of[0];
                         c = (1.0 - f) * c4 + f * c9;  // exact at the centre and at the offset (see below)
-                    } else if (q == 16 || q == kColProfile + kProfiles - 1) {
+                    } else if (q == kColFiveUnits || q == kColConcProfile + kProfiles - 1) {
                         // Between 5 and 10 scale units the row gives nothing;
                         // beyond the largest offset (5000 units) neither.
                         c = 0.0;
                     } else {
-                        const double rq = r_of[static_cast<std::size_t>(q - kColProfile)];
-                        const double rq1 = r_of[static_cast<std::size_t>(q + 1 - kColProfile)];
+                        const double rq = r_of[static_cast<std::size_t>(q - kColConcProfile)];
+                        const double rq1 = r_of[static_cast<std::size_t>(q + 1 - kColConcProfile)];
                         const double cq = g.at(p, q);
                         const double cq1 = g.at(p, q + 1);
                         // Linear between the two offsets, written so that it
@@ -87,8 +83,8 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
 }  // namespace
 
 void accumulate_dose(const std::array<std::int32_t, 4>& options, TrackGrid& grid) {
-    const int n = static_cast<int>(grid.at(1, 2) + 0.1);
-    int i0 = static_cast<int>(grid.at(1, 3) + 0.1);
+    const int n = static_cast<int>(grid.at(1, kHdrRowCount) + 0.1);
+    int i0 = static_cast<int>(grid.at(1, kHdrTransitionRow) + 0.1);
     const bool radius_pass = options[0] == 1 && options[2] == 1;
     const bool height_pass = options[1] == 1 && options[3] == 1;
 

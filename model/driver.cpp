@@ -19,7 +19,7 @@ namespace {
 
 // Column 1 of every row -2.0; row 1 of columns 2..40 -2.0; everything else 0.0.
 void initialise_grid(TrackGrid& g) {
-    for (int i = 1; i <= kRows; ++i) g.at(i, 1) = -2.0;
+    for (int i = 1; i <= kRows; ++i) g.at(i, kColTime) = -2.0;
     for (int j = 2; j <= kCols; ++j) {
         g.at(1, j) = -2.0;
         for (int i = 2; i <= kRows; ++i) g.at(i, j) = 0.0;
@@ -27,88 +27,87 @@ void initialise_grid(TrackGrid& g) {
     g.row_temp.fill(0.0);
 }
 
-// The working block from the run-state (deck value -> role).
-DispersionInputs working_block(const run::RunState& rs, const run::SourceRecord& src) {
+// The integrators' working block from the input record.
+DispersionInputs working_block(const ModelInput& mi) {
+    const Atmosphere& a = mi.atmosphere;
     DispersionInputs in;
-    in.code = rs.chem_code;
-    in.level = rs.conc_level;        // level of concern, ppm
-    in.u = rs.wind_speed;            // wind speed at 10 m
-    in.ustar = rs.wind[1];           // wind record value 2: friction velocity
-    in.z0 = rs.terrain[0];           // terrain record value 1: roughness length
-    in.tg = rs.terrain[1];           // terrain record value 2: ground temperature
-    in.ta = src.ta;                  // ambient temperature
-    in.rh = rs.weather[9];           // weather record value 10: relative humidity, %
-    in.pressure = rs.ambient_pressure;
-    in.avg_time = rs.level[1];       // level record value 2: averaging time of sigma-y
-    in.s1 = rs.surface[0];           // surface record values 1, 2: stability pair
-    in.s2 = rs.surface[1];
-    in.c = rs.constants;
+    in.code = mi.chem_code;
+    in.level = mi.contour.level_of_concern;
+    in.u = a.wind_speed;
+    in.ustar = a.friction_velocity;
+    in.z0 = a.roughness;
+    in.tg = a.ground_temp;
+    in.ta = a.air_temp;
+    in.rh = a.relative_humidity;
+    in.pressure = a.pressure;
+    in.avg_time = a.averaging_time;
+    in.s1 = a.stability_crosswind;
+    in.s2 = a.stability_vertical;
+    in.c = mi.switches.constants;
     return in;
 }
 
 }  // namespace
 
-void disperse(thermo::ThermoContext& ctx, const run::RunState& rs, run::SourceRecord& src,
-              TrackGrid& g, std::int32_t release_mode) {
-    ctx.ambient_pressure = rs.ambient_pressure;
+DispersionResult disperse(thermo::ThermoContext& ctx, const ModelInput& mi, TrackGrid& g) {
+    const Source& src = mi.source;
+    const std::int32_t release_mode = src.release_mode;
+    ctx.ambient_pressure = mi.atmosphere.pressure;
 
-    // 1-2. Grid and working block.
+    // Grid and working block.
     initialise_grid(g);
-    DispersionInputs in = working_block(rs, src);
+    DispersionInputs in = working_block(mi);
     g.level = in.level;
 
-    // 3. Ambient air density, once per run.
-    in.rho_a = ambient_air_density(ctx, rs.chem_code, in.ta, in.rh);
+    // Ambient air density, once per run.
+    in.rho_a = ambient_air_density(ctx, mi.chem_code, in.ta, in.rh);
 
-    // 4. Crosswind offsets into row 1 (concentration and dose profiles).
-    for (int k = 0; k < run::kOffsets; ++k) {
-        g.at(1, 9 + k) = rs.offsets[static_cast<std::size_t>(k)];
-        g.at(1, 25 + k) = rs.offsets[static_cast<std::size_t>(k)];
+    // Crosswind offsets into row 1 (concentration and dose profiles).
+    for (int k = 0; k < kOffsets; ++k) {
+        g.at(1, kColConcProfile + k) = mi.offsets[static_cast<std::size_t>(k)];
+        g.at(1, kColDoseProfile + k) = mi.offsets[static_cast<std::size_t>(k)];
     }
 
-    if (release_mode != 1 && release_mode != 2) return;  // no dispersion calculation
+    DispersionResult result{src.pretravel_distance, src.pretravel_speed};
+    if (release_mode != kPuffRelease && release_mode != kPlumeRelease) return result;  // no dispersion
 
-    // 5-7. Integrate. A level of concern of 0.0 means the chemical's default,
-    // for the plume and for the puff alike (the puff would otherwise run with
-    // a zero threshold, whose passive phase never ends and whose contour lies
-    // at infinity).
+    // Integrate.
     in.mw = props::CHMMW(ctx.props, in.code);
-    in.level = level_of_concern_default(ctx.props, in.code, rs.conc_level);
-    g.level = in.level;
-    g.at(1, 1) = -1.0;
+    g.at(1, kHdrFlag) = -1.0;
     if (release_mode == 1) {
-        g.at(1, 4) = 1.0;
+        g.at(1, kHdrReleaseMode) = 1.0;
         puff_integrate(ctx, in, src, g);  // converts to ppm as its last act
     } else {
-        g.at(1, 4) = 2.0;
+        g.at(1, kHdrReleaseMode) = 2.0;
         plume_integrate(ctx, in, src, g);
         convert_to_ppm(g, in.mw, in.pressure, in.code);
     }
 
-    // 8. Pre-travel shift; the values used are written back.
+    // Pre-travel shift.
     double x = src.pretravel_distance;
     double s = src.pretravel_speed;
     bool shift = false;
     if (release_mode == 1) {
         if (x != 0.0) {
-            if (s == 0.0) s = rs.wind_speed;
+            if (s == 0.0) s = mi.atmosphere.wind_speed;
             shift = true;
         }
     } else if (s > 0.0) {
-        if (x == 0.0) x = g.at(2, 1) * s;
+        if (x == 0.0) x = g.at(2, kColTime) * s;
         shift = true;
     }
     if (shift) {
         for (int i = 2; i <= g.n; ++i) {
-            g.at(i, 1) += x / s;
-            g.at(i, 2) += x;
+            g.at(i, kColTime) += x / s;
+            g.at(i, kColDistance) += x;
         }
     }
-    src.pretravel_distance = x;
-    src.pretravel_speed = s;
+    result.pretravel_distance = x;
+    result.pretravel_speed = s;
 
-    // 9. Dose contours.
-    if (rs.contour_kind != 0) accumulate_dose(rs.dose_options, g);
+    // Dose contours.
+    if (mi.contour.kind != kConcentrationContour) accumulate_dose(mi.contour.dose_options, g);
+    return result;
 }
 
 }  // namespace model

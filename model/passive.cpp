@@ -49,8 +49,8 @@ double class_limit(int j) {
 }
 
 // Values of a 1-based track-grid column k of row 1 (the crosswind offsets).
-constexpr int kProfileFirst = 9;
-constexpr int kProfileLast = 24;
+constexpr int kProfileFirst = kColConcProfile;
+constexpr int kProfileLast = kColConcProfile + kOffsets - 1;
 
 // Common start of both smoothings: x from the origin, column 8 of the target
 // keeps its column 4, and the two spreading widths relative to the reference
@@ -68,9 +68,9 @@ Spread common_start(const PassiveParams& p, int io, int ir, int it, TrackGrid& g
     // sigma-y and sigma-z give no value there. Only the passive rows of a puff
     // that drifted back upwind before it became passive lie there, and their
     // reference row, never smoothed, has no top-hat concentration: they get 0.
-    const double x = std::max(g.at(it, 2) - g.at(io, 2), 0.0);
-    g.at(it, 8) = g.at(it, 4);
-    return spread_at(p, x, g.at(ir, 5), g.at(ir, 6));
+    const double x = std::max(g.at(it, kColDistance) - g.at(io, kColDistance), 0.0);
+    g.at(it, kColTopHat) = g.at(it, kColPeak);
+    return spread_at(p, x, g.at(ir, kColRadius), g.at(ir, kColHeight));
 }
 
 // The two switches of the puff form: the small-argument series of the
@@ -204,9 +204,9 @@ void plume_smoothing(const PassiveParams& p, int io, int ir, int it, double thre
     const Spread sp = common_start(p, io, ir, it, g);
     const double fy = ERFDIF(0.0, 1.0 / sp.ay);
     const double fz = ERFDIF(0.0, 1.0 / sp.az);
-    const double top = g.at(ir, 8);
-    g.at(it, 4) = top * fy * fz;
-    if (g.at(it, 4) >= threshold && profile_flag != kPeakOnly) {
+    const double top = g.at(ir, kColTopHat);
+    g.at(it, kColPeak) = top * fy * fz;
+    if (g.at(it, kColPeak) >= threshold && profile_flag != kPeakOnly) {
         for (int k = kProfileFirst; k <= kProfileLast; ++k) {
             const double eta = g.at(1, k);
             g.at(it, k) = top * fz * ERFDIF(eta / sp.ay, 1.0 / sp.ay);
@@ -223,9 +223,9 @@ void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double thres
     const double q = sp.ay * sp.ay;
     double fy = 1.0 - std::exp(-1.0 / q);
     if (puff_crosswind_far(sp)) fy = 1.0 / q;
-    const double top = g.at(ir, 8);
-    g.at(it, 4) = top * fz * fy;
-    if (g.at(it, 4) > threshold && profile_flag != kPeakOnly) {
+    const double top = g.at(ir, kColTopHat);
+    g.at(it, kColPeak) = top * fz * fy;
+    if (g.at(it, kColPeak) > threshold && profile_flag != kPeakOnly) {
         for (int k = kProfileFirst; k <= kProfileLast; ++k) {
             const double eta = g.at(1, k);
             g.at(it, k) = top * fz * PUFFPROF(eta, sp.ay);
@@ -235,9 +235,9 @@ void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double thres
 
 Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshold, TrackGrid& g) {
     const int probe = ir + 1;
-    const double base = g.at(ir, 2);
-    const double origin = g.at(io, 2);
-    const double kind = g.at(1, 4);  // 1.0 puff, 2.0 plume
+    const double base = g.at(ir, kColDistance);
+    const double origin = g.at(io, kColDistance);
+    const double kind = g.at(1, kHdrReleaseMode);  // 1.0 puff, 2.0 plume
     const bool puff = kind < 1.5;
     const bool plume = kind > 1.5;
     Crossing c;
@@ -250,13 +250,13 @@ Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshol
     };
     auto above = [&](double d) {
         ++c.probes;
-        g.at(probe, 2) = probe_distance(d);
+        g.at(probe, kColDistance) = probe_distance(d);
         if (puff) {
             puff_smoothing(p, io, ir, probe, threshold, g, kPeakOnly);
         } else if (plume) {
             plume_smoothing(p, io, ir, probe, threshold, g, kPeakOnly);
         }
-        return g.at(probe, 4) > threshold;
+        return g.at(probe, kColPeak) > threshold;
     };
 
     // The walk out: probes at d_k = 5001 + 5000 k m (k = 0, 1, ...) until the
@@ -269,7 +269,7 @@ Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshol
     auto d_at = [](std::int64_t k) { return 5001.0 + 5000.0 * static_cast<double>(k); };
     const std::int64_t k_cap = static_cast<std::int64_t>(std::ceil((kMaxCrossingDistance - 5001.0) / 5000.0));
     auto spread_of = [&](std::int64_t k) {
-        return spread_at(p, std::max(probe_distance(d_at(k)) - origin, 0.0), g.at(ir, 5), g.at(ir, 6));
+        return spread_at(p, std::max(probe_distance(d_at(k)) - origin, 0.0), g.at(ir, kColRadius), g.at(ir, kColHeight));
     };
     // First k in [lo, hi] at which `pred` (false, then true) holds; hi + 1 if
     // none. Gallops out from lo (the crossing is mostly a few strides out),
@@ -383,8 +383,8 @@ Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshol
     }
     c.d = d;
     c.dx = (d + 100.0) / static_cast<double>(100 - ir);
-    g.at(probe, 4) = 0.0;
-    g.at(probe, 8) = 0.0;
+    g.at(probe, kColPeak) = 0.0;
+    g.at(probe, kColTopHat) = 0.0;
     return c;
 }
 

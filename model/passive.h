@@ -104,9 +104,9 @@ void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double thres
 // had converged at the point reached:
 //  - the concentration never falls to the threshold (a threshold of 0.0, or a
 //    cloud that stays above it): a probe still above the threshold at
-//    1.0E12 m beyond the reference row ends the search there. No search
-//    carried out in single precision, as the original 32-bit REAL arithmetic does,
-//    can end beyond about 1.4E11 m: there d + 5000 rounds back to d;
+//    1.0E12 m beyond the reference row ends the search there. A search in
+//    32-bit REAL arithmetic could not end beyond about 1.4E11 m anyway:
+//    there d + 5000 rounds back to d;
 //  - every probe is below the threshold even at the nearest distance that can
 //    be probed (1.0 m from the origin): the search stops there, as nothing
 //    nearer can be probed (the distance stepped back never goes behind the

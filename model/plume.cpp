@@ -87,9 +87,9 @@ void plume_step(thermo::ThermoContext& ctx, const DispersionInputs& in, CloudMod
 }  // namespace
 
 IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
-                                 const run::SourceRecord& src, TrackGrid& g, CloudModel cloud) {
+                                 const Source& src, TrackGrid& g, CloudModel cloud) {
     IntegratorReport rep;
-    const run::ModelConstants& c = in.c;
+    const ModelConstants& c = in.c;
     const PassiveParams pp = passive_params(in);
     const double thr = threshold_kg_m3(in.level, in.mw, in.pressure, in.ta, in.code);
     rep.threshold = thr;
@@ -128,20 +128,20 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
         bool last_row = false;  // the restart bound was reached: this row ends the dense phase
         for (;;) {
             // Store row i.
-            g.at(i, 2) = p.x;
-            g.at(i, 5) = p.b;
-            g.at(i, 6) = p.h;
-            g.at(i, 4) = p.c;
-            g.at(i, 3) = p.u;
+            g.at(i, kColDistance) = p.x;
+            g.at(i, kColRadius) = p.b;
+            g.at(i, kColHeight) = p.h;
+            g.at(i, kColPeak) = p.c;
+            g.at(i, kColSpeed) = p.u;
             if (i == 2) {
-                g.at(i, 1) = 0.0;
-                g.at(i, 8) = g.at(i, 4);
+                g.at(i, kColTime) = 0.0;
+                g.at(i, kColTopHat) = g.at(i, kColPeak);
             } else {
-                g.at(i, 1) = (g.at(i, 2) - g.at(i - 1, 2)) / p.u + g.at(i - 1, 1);
+                g.at(i, kColTime) = (g.at(i, kColDistance) - g.at(i - 1, kColDistance)) / p.u + g.at(i - 1, kColTime);
             }
             g.row_temp[static_cast<std::size_t>(i)] = p.t;
             if (p.x > 0.05) plume_smoothing(pp, 2, i, i, thr, g, 0);
-            if (p.c < thr || g.at(i, 4) < thr) break;  // finish
+            if (p.c < thr || g.at(i, kColPeak) < thr) break;  // finish
 
             // Passive tests.
             const double dex = p.rho / in.rho_a - 1.0;
@@ -157,7 +157,7 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
             p.x += dx;
             plume_step(ctx, in, cloud, cs, p, dx);
             ++i;
-            if (i > 95) {
+            if (i > kPlumeAttemptRows) {
                 if (rep.restarts < kMaxPlumeRestarts) {
                     s *= 2.0;
                     ++rep.restarts;
@@ -182,25 +182,25 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
         do {
             ++i;
             p.x += dx;
-            g.at(i, 2) = p.x;
-            g.at(i, 3) = in.u;
-            g.at(i, 1) = (g.at(i, 2) - g.at(i - 1, 2)) / in.u + g.at(i - 1, 1);
+            g.at(i, kColDistance) = p.x;
+            g.at(i, kColSpeed) = in.u;
+            g.at(i, kColTime) = (g.at(i, kColDistance) - g.at(i - 1, kColDistance)) / in.u + g.at(i - 1, kColTime);
             g.row_temp[static_cast<std::size_t>(i)] = in.ta;
             plume_smoothing(pp, 2, i0, i, thr, g, 0);
-        } while (!(g.at(i, 4) <= thr) && i < kRows);
+        } while (!(g.at(i, kColPeak) <= thr) && i < kRows);
     }
 
     // Finish.
     if (i0 == 0) i0 = i;
     rep.transition_row = i0;
-    g.at(1, 2) = i;
-    g.at(1, 3) = i0;
+    g.at(1, kHdrRowCount) = i;
+    g.at(1, kHdrTransitionRow) = i0;
     g.n = i;
     for (int r = i + 1; r <= kRows; ++r) {
-        g.at(r, 1) = 0.0;
-        g.at(r, 4) = 0.0;
-        g.at(r, 5) = 0.0;
-        g.at(r, 6) = 0.0;
+        g.at(r, kColTime) = 0.0;
+        g.at(r, kColPeak) = 0.0;
+        g.at(r, kColRadius) = 0.0;
+        g.at(r, kColHeight) = 0.0;
         g.row_temp[static_cast<std::size_t>(r)] = 0.0;
     }
     return rep;

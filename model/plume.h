@@ -7,7 +7,6 @@
 
 #include "model/grid.h"
 #include "model/puff.h"
-#include "run/state.h"
 #include "thermo/cloudstate.h"
 
 namespace model {
@@ -37,13 +36,16 @@ double ground_heat_transfer(double tg, double t, double u_plume, double rho, dou
 // sixteenth (scale 65536, steps of up to 6554 km) the plume is taken as
 // passive from its 96th row on instead of restarting again.
 inline constexpr std::int32_t kMaxPlumeRestarts = 16;
+// Row after which a dense attempt of the plume ends (a restart, or at the
+// restart bound the passive phase from the next row on).
+inline constexpr int kPlumeAttemptRows = 95;
 
 // Integrates the plume of `src` (amount = chemical rate, initial air rate,
 // initial half-width, initial heat added) and fills rows 2..N, N, row 1
 // columns 2 and 3 and the per-row cloud temperatures. Rows N+1..100 get 0.0
 // in columns 1, 4, 5 and 6. The grid is left in kg/m3 (the driver converts).
 IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
-                                 const run::SourceRecord& src, TrackGrid& grid,
+                                 const Source& src, TrackGrid& grid,
                                  CloudModel cloud = thermo::CLUDCC);
 
 }  // namespace model

@@ -6,18 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "props/store.h"
+#include "thermo/constants.h"
+
 namespace model {
 
 namespace {
 
-constexpr double kPiPuff = 3.14159;  // pi as the puff integrator writes it
+constexpr double kPiPuff = 3.14159;  // pi to 6 digits: the value the puff integrator uses throughout
 
-// The chemical code as exactly three characters, as the codes compare.
-bool code_is(const std::string& code, const char* want) {
-    std::string c = code.substr(0, 3);
-    c.resize(3, ' ');
-    return c == want;
-}
+bool code_is(const std::string& code, const char* want) { return props::code3(code) == want; }
 
 // F(z) = z ln(z)^2 - 2 ln(z) + 2 z of the side shear integral.
 double shear_f(double z) {
@@ -44,9 +42,9 @@ void convert_to_ppm(TrackGrid& g, double mw, double pressure, const std::string&
     const int n = std::min<int>(g.n, kRows);
     for (int i = 2; i <= n; ++i) {
         const double fi = f * g.row_temp[static_cast<std::size_t>(i)];
-        g.at(i, 4) *= fi;
-        g.at(i, 8) *= fi;
-        for (int k = 9; k <= 24; ++k) g.at(i, k) *= fi;
+        g.at(i, kColPeak) *= fi;
+        g.at(i, kColTopHat) *= fi;
+        for (int k = kColConcProfile; k < kColConcProfile + kOffsets; ++k) g.at(i, k) *= fi;
     }
 }
 
@@ -71,9 +69,9 @@ void dense_cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, C
             cs.cloud_density = last.density;
         } else {
             // Ideal gas at the ambient temperature (mol of chemical and of air).
-            const double n = (in.mw > 0.0 ? cs.mch / (in.mw / 1000.0) : 0.0) + cs.air_mass / 0.02897;
+            const double n = (in.mw > 0.0 ? cs.mch / (in.mw / 1000.0) : 0.0) + cs.air_mass / thermo::kMolarMassAir;
             cs.cloud_temp = in.ta;
-            cs.cloud_density = n > 0.0 ? mass * in.pressure / (n * 8.314 * in.ta) : in.rho_a;
+            cs.cloud_density = n > 0.0 ? mass * in.pressure / (n * thermo::kGasConstant * in.ta) : in.rho_a;
         }
         cs.cloud_volume = mass / cs.cloud_density;
     }
@@ -120,7 +118,7 @@ double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, 
 }
 
 Entrainment entrainment_velocities(std::int32_t selector, double rho, double rho_a, double h,
-                                   double ustar, double s2, const run::ModelConstants& c) {
+                                   double ustar, double s2, const ModelConstants& c) {
     Entrainment e;
     const double gp = (rho / rho_a - 1.0) * kGravity;  // reduced gravity g'
     e.vf = c.front_froude * std::sqrt(h * gp);
@@ -153,9 +151,9 @@ void clear_attempt(TrackGrid& g) {
 }
 
 IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
-                                const run::SourceRecord& src, TrackGrid& g, CloudModel cloud) {
+                                const Source& src, TrackGrid& g, CloudModel cloud) {
     IntegratorReport rep;
-    const run::ModelConstants& c = in.c;
+    const ModelConstants& c = in.c;
     const PassiveParams pp = passive_params(in);
     const double thr = threshold_kg_m3(in.level, in.mw, in.pressure, in.ta, in.code);
     rep.threshold = thr;
@@ -177,10 +175,10 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
         // Start, and the restart point: the source state in row 2.
         double m_air = src.initial_air;
         i = 2;
-        g.at(2, 1) = 0.0;
-        g.at(2, 2) = 0.0;
-        g.at(2, 3) = 0.0;
-        g.at(2, 5) = src.initial_radius;
+        g.at(2, kColTime) = 0.0;
+        g.at(2, kColDistance) = 0.0;
+        g.at(2, kColSpeed) = 0.0;
+        g.at(2, kColRadius) = src.initial_radius;
         bool restart = false;
         bool capped = false;  // a step of this attempt was shortened to 25 m x s
         LastCloud last;
@@ -192,13 +190,13 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
             if (rho < in.rho_a) rho = in.rho_a + 0.00001;  // keeps g' positive
             g.row_temp[static_cast<std::size_t>(i)] = cs.cloud_temp;
 
-            const double b = g.at(i, 5);
+            const double b = g.at(i, kColRadius);
             const double h = v / (kPiPuff * b * b);
-            g.at(i, 6) = h;
-            g.at(i, 4) = m / v;
-            if (i == 2) g.at(i, 8) = g.at(i, 4);
-            if (g.at(i, 2) > 0.0) puff_smoothing(pp, 2, i, i, thr, g, 0);
-            if (g.at(i, 4) <= thr) break;  // finish
+            g.at(i, kColHeight) = h;
+            g.at(i, kColPeak) = m / v;
+            if (i == 2) g.at(i, kColTopHat) = g.at(i, kColPeak);
+            if (g.at(i, kColDistance) > 0.0) puff_smoothing(pp, 2, i, i, thr, g, 0);
+            if (g.at(i, kColPeak) <= thr) break;  // finish
 
             // Passive transition: density excess, then Richardson number.
             const double dex = rho / in.rho_a - 1.0;
@@ -211,7 +209,7 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
                 passive = true;
                 break;
             }
-            if (i == 50) {
+            if (i == kPuffAttemptRows) {
                 // Without a shortened step the larger scale would give the
                 // same attempt again, for ever: the cloud is taken as passive
                 // here, as it is at the restart bound.
@@ -227,8 +225,9 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
             }
 
             // Time step: growing exponentially, at most 25 m x s of travel
-            // (either way: as written the cap only held for forward motion).
-            const double u_cloud = g.at(i, 3);
+            // forwards or backwards (a puff blown back by a diverging
+            // momentum balance is held to the same cap).
+            const double u_cloud = g.at(i, kColSpeed);
             double dt = std::exp(std::min(std::max(i / 5.0, -89.0), 89.0)) - 1.0;
             if ((std::fabs(u_cloud) - 0.001) * dt > 25.0 * s) {
                 dt = 25.0 * s / std::fabs(u_cloud);
@@ -256,10 +255,10 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
             // included.
             double u_next = u_cloud + dudt * dt;
             if (u_next < -in.u) u_next = 0.0;
-            g.at(i + 1, 3) = u_next;
-            g.at(i + 1, 1) = g.at(i, 1) + dt;
-            g.at(i + 1, 5) = b + e.vf * dt;
-            g.at(i + 1, 2) = g.at(i + 1, 3) * dt + g.at(i, 2);
+            g.at(i + 1, kColSpeed) = u_next;
+            g.at(i + 1, kColTime) = g.at(i, kColTime) + dt;
+            g.at(i + 1, kColRadius) = b + e.vf * dt;
+            g.at(i + 1, kColDistance) = g.at(i + 1, kColSpeed) * dt + g.at(i, kColDistance);
             ++i;
         }
         if (!restart) break;
@@ -279,20 +278,20 @@ IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInpu
         const double dt = rep.crossing.dx / (in.u + 0.01);
         do {
             ++i;
-            g.at(i, 1) = g.at(i - 1, 1) + dt;
-            g.at(i, 3) = in.u;
-            g.at(i, 2) = in.u * dt + g.at(i - 1, 2);
+            g.at(i, kColTime) = g.at(i - 1, kColTime) + dt;
+            g.at(i, kColSpeed) = in.u;
+            g.at(i, kColDistance) = in.u * dt + g.at(i - 1, kColDistance);
             g.row_temp[static_cast<std::size_t>(i)] = in.ta;
             puff_smoothing(pp, 2, i0, i, thr, g, 0);
-        } while (!(g.at(i, 4) <= thr) && i < kRows);
+        } while (!(g.at(i, kColPeak) <= thr) && i < kRows);
     }
 
     // Finish.
     if (i0 == 0) i0 = i;
     rep.transition_row = i0;
-    g.at(1, 3) = i0;
+    g.at(1, kHdrTransitionRow) = i0;
     g.n = i;
-    g.at(1, 2) = i;
+    g.at(1, kHdrRowCount) = i;
     for (int r = i + 1; r <= kRows; ++r) {
         for (int j = 1; j <= 8; ++j) g.at(r, j) = 0.0;
         g.row_temp[static_cast<std::size_t>(r)] = 0.0;

@@ -8,8 +8,9 @@
 
 #include "model/grid.h"
 #include "model/passive.h"
-#include "run/state.h"
+#include "model/input.h"
 #include "thermo/cloudstate.h"
+#include "thermo/constants.h"
 
 namespace model {
 
@@ -34,7 +35,7 @@ struct DispersionInputs {
     double s1 = 0.0;           // crosswind stability value
     double s2 = 0.0;           // vertical stability value
     double rho_a = 0.0;        // ambient air density, kg/m3
-    run::ModelConstants c;     // dense-phase constants and passive-transition switches
+    ModelConstants c;          // dense-phase constants and passive-transition switches
 };
 
 // Passive parameters of the working block.
@@ -44,7 +45,7 @@ inline PassiveParams passive_params(const DispersionInputs& in) {
 
 // Ideal-gas conversion between kg/m3 and ppm (by volume) at the ambient
 // pressure: 8.314 J/(mol K) x 1e6 ppm x 1000 g/kg = 8.314E9.
-inline constexpr double kGasPpm = 8.314e9;
+inline constexpr double kGasPpm = thermo::kGasConstant * 1.0e9;
 
 // Concentration threshold, kg/m3, of a level of concern in ppm at the ambient
 // temperature: ppm MW P / (TA 8.314E9). Halved for "NOX" (a mole of N2O4
@@ -103,7 +104,7 @@ struct Entrainment {
 //   puff:  w_t = u_t / sqrt((Ri / 0.08)^2 + 1 / 0.3^2)
 // (1.07, 0.7, 0.08 and 0.3 are the model constants of `c`.)
 Entrainment entrainment_velocities(std::int32_t selector, double rho, double rho_a, double h,
-                                   double ustar, double s2, const run::ModelConstants& c);
+                                   double ustar, double s2, const ModelConstants& c);
 
 // Side shear integral S, m3/s2, of the log wind profile over the cloud
 // depth, with L(z) = ln z and F(z) = z L(z)^2 - 2 L(z) + 2 z:
@@ -123,6 +124,9 @@ double side_shear_integral(double z0, double h, double ustar, double k, double u
 // up to 1638 km, which only a cloud faster than 91 m/s could reach within 49
 // steps of at most e^9.8 - 1 s).
 inline constexpr std::int32_t kMaxPuffRestarts = 8;
+// Row at which a dense attempt of the puff ends (a restart or the passive
+// phase), leaving the rest of the 100 rows to the passive phase.
+inline constexpr int kPuffAttemptRows = 50;
 
 struct IntegratorReport {
     double threshold = 0.0;          // kg/m3
@@ -137,7 +141,7 @@ struct IntegratorReport {
 // columns 2 (N) and 3 (transition row), the per-row cloud temperatures, and
 // converts the grid to ppm. Rows N+1..100 get 0.0 in columns 1..8.
 IntegratorReport puff_integrate(thermo::ThermoContext& ctx, const DispersionInputs& in,
-                                const run::SourceRecord& src, TrackGrid& grid,
+                                const Source& src, TrackGrid& grid,
                                 CloudModel cloud = thermo::CLUDCC);
 
 // Clears what an abandoned attempt wrote: rows 2..100, columns 2..40, to 0.0.

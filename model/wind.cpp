@@ -12,43 +12,19 @@
 #include "model/wind.h"
 
 #include <cmath>
-#include <string>
 
 #include "io/finite.h"
-#include "io/records.h"
 
 namespace model {
 
 namespace {
 
-constexpr double kDegToRad = 0.01745329;  // as written in the original model
+// Degrees to radians to 7 significant digits (pi / 180 = 0.0174532925...):
+// the factor the model's footprints are computed with, kept so that every
+// footprint point stays where it has always been.
+constexpr double kDegToRad = 0.01745329;
 constexpr double kSecondsPerHour = 3600.0;
 constexpr double kHoursPerDay = 24.0;
-constexpr int kHeaderRecords = 6;  // header lines of WINDIR.DAT before t0, dt
-const char* const kWindFile = "WINDIR.DAT";
-
-// WINDIR.DAT: 6 header lines; record 7 t0 (F10.5, clock hours, columns 1-10)
-// and dt (F10.2, minutes, columns 11-20); then one direction per line (F10.5,
-// degrees, columns 1-10) up to 1500 lines or the end of the file.
-void load_wind_table(WindTable& table) {
-    const auto path = io::find_case_file(kWindFile);
-    if (!path) io::file_error(kWindFile, "file is missing");
-    io::TextIn f;
-    io::open_in(f, *path, kWindFile);
-    for (int i = 0; i < kHeaderRecords; ++i) io::require_line(f);
-    const std::string rec7 = io::require_line(f);
-    table.t0 = io::get_F(f, rec7, 1, 10, 5);
-    table.dt = io::get_F(f, rec7, 11, 10, 2);
-    std::int32_t m = 0;
-    std::string line;
-    while (m < kWindValues && io::read_line(f, line)) {
-        table.angle[static_cast<std::size_t>(m)] = 270.0 - io::get_F(f, line, 1, 10, 5);
-        ++m;
-    }
-    if (m == 0) io::file_error(kWindFile, "no wind direction after record " + std::to_string(f.record));
-    table.m = m;
-    table.loaded = 1;
-}
 
 // Footprint edges of point i (0-based u) for a centre line at angle a (rad).
 void set_edges(FootprintArrays& out, std::size_t u, double w, double a) {
@@ -61,13 +37,12 @@ void set_edges(FootprintArrays& out, std::size_t u, double w, double a) {
 
 }  // namespace
 
-double wind_direction_lookup(WindTable& table, double h) {
+double wind_direction_lookup(const WindTable& table, double h) {
     // The table index below is an integer conversion of h: a clock time that
     // is not finite (a footprint time from a state the model could not
     // follow) has no wind direction.
     io::require_finite(h, "wind meander", "clock time of the wind-direction lookup (h)", 0, io::kModelCause);
     if (h > kHoursPerDay) h -= kHoursPerDay;  // once only
-    if (table.loaded != 1) load_wind_table(table);
     const int m = table.m;
     const double te = (m - 1) * table.dt / 60.0 + table.t0;  // time of the last value
     if (h <= table.t0) return table.angle[0];
@@ -82,12 +57,19 @@ double wind_direction_lookup(WindTable& table, double h) {
     return a1 + (a2 - a1) * f / table.dt;
 }
 
-void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTable& fp, double tr,
-                  double tc, FootprintArrays& out) {
+void wind_meander(WindTable& table, WindTableReader read, std::int32_t plume_flag, const FootprintTable& fp,
+                  double tr, double tc, FootprintArrays& out) {
     // The meander takes the cut-off on the day after the release.
     const double t_cut = tc + kHoursPerDay;
     out.footprint_rows = 0;
-    table.loaded = 0;  // WINDIR.DAT is read again at the first lookup of this run
+    table.loaded = 0;  // the table is read again at the first lookup of this call
+    const auto direction = [&table, read](double h) {
+        if (table.loaded != 1) {
+            read(table);
+            table.loaded = 1;
+        }
+        return wind_direction_lookup(table, h);
+    };
     const int n = fp.count > kPoints ? kPoints : fp.count;
     if (n < 1) return;
     const auto& d = fp.distance;
@@ -108,7 +90,7 @@ void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTabl
         out.row_time[0] = t[0];
         for (int i = 2; i <= rows; ++i) {
             const auto u = static_cast<std::size_t>(i - 1);
-            const double a = wind_direction_lookup(table, t[u] / kSecondsPerHour + tr) * kDegToRad;
+            const double a = direction(t[u] / kSecondsPerHour + tr) * kDegToRad;
             out.centre_x[u] = out.centre_x[u - 1] + (d[u] - d[u - 1]) * std::cos(a);
             out.centre_y[u] = out.centre_y[u - 1] + (d[u] - d[u - 1]) * std::sin(a);
             out.half_width[u] = w[u];
@@ -125,7 +107,7 @@ void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTabl
     if (tr > h1) return;
     out.half_width[0] = w[0];
     out.row_time[0] = t[0];
-    double a = wind_direction_lookup(table, h1) * kDegToRad;
+    double a = direction(h1) * kDegToRad;
     out.centre_x[0] = d[0] * std::cos(a);
     out.centre_y[0] = d[0] * std::sin(a);
     set_edges(out, 0, w[0], a);
@@ -143,14 +125,14 @@ void wind_meander(WindTable& table, std::int32_t plume_flag, const FootprintTabl
         double x = out.centre_x[0], y = out.centre_y[0];
         for (int j = 2; j <= i; ++j) {
             const auto v = static_cast<std::size_t>(j - 1);
-            const double a1 = wind_direction_lookup(table, t_cut - (t[u] - t[v]) / kSecondsPerHour) * kDegToRad;
-            const double a2 = wind_direction_lookup(table, t_cut - (t[u] - t[v - 1]) / kSecondsPerHour) * kDegToRad;
+            const double a1 = direction(t_cut - (t[u] - t[v]) / kSecondsPerHour) * kDegToRad;
+            const double a2 = direction(t_cut - (t[u] - t[v - 1]) / kSecondsPerHour) * kDegToRad;
             x += (std::cos(a1) + std::cos(a2)) * (d[v] - d[v - 1]) * 0.5;
             y += (std::sin(a1) + std::sin(a2)) * (d[v] - d[v - 1]) * 0.5;
         }
         out.centre_x[u] = x;
         out.centre_y[u] = y;
-        a = wind_direction_lookup(table, hi) * kDegToRad;
+        a = direction(hi) * kDegToRad;
         set_edges(out, u, w[u], a);
     }
     out.footprint_rows = n;

@@ -156,11 +156,21 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
 
 }  // namespace
 
-PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32_t plume_flag, double amount_in,
-                       double level_in, std::int32_t contour_kind, double wind_in, const Row& x1_in,
-                       double extent_x_in, const Row& y1_in, double extent_y_in, const Row& x2_in,
-                       const Row& y2_in, const Row& half_width_in, const Row& row_time_in, std::int32_t n_in,
-                       const PlotExtras& extras) {
+PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras) {
+    // The record's values under the names the drawing uses: x1, y1 the puff's
+    // centre line or the plume's left edge, x2, y2 the plume's right edge.
+    const std::int32_t plume_flag = static_cast<std::int32_t>(d.release);
+    const bool edges = d.release == ReleaseKind::Plume;
+    const double amount_in = d.amount, level_in = d.plot_level, wind_in = d.wind_speed;
+    const std::int32_t contour_kind = d.contour_kind, n_in = d.n;
+    const double extent_x_in = d.extent_x, extent_y_in = d.extent_y;
+    const Row& x1_in = edges ? d.fp.left_x : d.fp.centre_x;
+    const Row& y1_in = edges ? d.fp.left_y : d.fp.centre_y;
+    const Row& x2_in = edges ? d.fp.right_x : d.fp.centre_x;
+    const Row& y2_in = edges ? d.fp.right_y : d.fp.centre_y;
+    const Row& half_width_in = d.fp.half_width;
+    const Row& row_time_in = d.fp.row_time;
+
     PlotLayout L;
     const double amount = file_precision(amount_in), level = file_precision(level_in);
     const double wind = file_precision(wind_in), max_dist = file_precision(extras.max_hazard_distance);
@@ -169,7 +179,7 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
     const Row x2 = file_precision(x2_in), y2 = file_precision(y2_in);
     const Row hw = file_precision(half_width_in), rt = file_precision(row_time_in);
     // Rows 1..n of the arrays (index i - 1); a count outside 1..100 is held to it.
-    const int n = std::clamp<int>(n_in, 0, model::kPoints);
+    const int n = std::clamp<int>(n_in, 0, kPlotRows);
 
     // 1. Set-up.
     L.program_line = program_line();
@@ -327,13 +337,9 @@ PlotLayout render_plot(Graphics& g, const std::string& /*chem_code*/, std::int32
     return L;
 }
 
-void dsplt(const std::string& chem_code, std::int32_t plume_flag, double amount, double plot_level,
-           std::int32_t contour_kind, double wind_speed, const Row& x1, double extent_x, const Row& y1,
-           double extent_y, const Row& x2, const Row& y2, const Row& half_width, const Row& row_time,
-           std::int32_t n, const PlotExtras& extras) {
+void dsplt(const PlotData& d, const PlotExtras& extras) {
     Graphics g;
-    render_plot(g, chem_code, plume_flag, amount, plot_level, contour_kind, wind_speed, x1, extent_x, y1,
-                extent_y, x2, y2, half_width, row_time, n, extras);
+    render_plot(g, d, extras);
     save_png(g, io::case_output_path(kPictureName));
     // A console line ends CR LF like every other line the programs write there.
     if (extras.console != nullptr) *extras.console << kEnterPrompt << "\r\n" << std::flush;

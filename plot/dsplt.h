@@ -7,31 +7,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "model/grid.h"
+#include "plot/graphics.h"
+#include "plot/plotfile.h"
 
 namespace plot {
 
 struct Graphics;
 
-using Row = std::array<double, model::kPoints>;
-
-// Thrown when no graphics mode can be set; each program prints its own text
-// ("ERROR: cannot set graphics mode" in dispmod, "Error: cannot set graphics
-// mode" in plotview) and ends with kGraphicsErrorStatus.
-struct GraphicsModeError : std::runtime_error {
-    GraphicsModeError() : std::runtime_error("cannot set graphics mode") {}
-};
-inline constexpr int kGraphicsErrorStatus = 3;
+// GraphicsModeError and kGraphicsErrorStatus: plot/graphics.h.
 
 // Name of the picture of the screen, written in the current folder.
 inline constexpr const char* kPictureName = "TSTDSPLT.PNG";
 
-// Significant digits of the REAL values of the plot data file TSTDSPLT.DAT:
-// the precision of a 32-bit REAL, so that a value such as a source mass of
-// 99999.99 kg reads back unchanged and is labelled the same way by plotview.
-inline constexpr int kPlotFileDigits = 7;
-
-// Values the renderer reads besides its fifteen arguments.
+// Values the renderer reads besides the plot record.
 struct PlotExtras {
     std::string chem_name;             // display name, first 20 characters printed
     double max_hazard_distance = 0.0;  // m
@@ -58,21 +46,17 @@ struct PlotLayout {
     double fill_x = 0.0, fill_y = 0.0;  // the inner point the fill started from, m
 };
 
-// Draws the whole plot into `g` (selecting its graphics mode) and leaves it
-// as the screen stands while the renderer waits for Enter, the prompt
-// included. Throws GraphicsModeError, io::FileError (PROGNAME.INC missing,
-// aspect.dat unreadable, font missing).
-PlotLayout render_plot(Graphics& g, const std::string& chem_code, std::int32_t plume_flag, double amount,
-                       double plot_level, std::int32_t contour_kind, double wind_speed, const Row& x1,
-                       double extent_x, const Row& y1, double extent_y, const Row& x2, const Row& y2,
-                       const Row& half_width, const Row& row_time, std::int32_t n, const PlotExtras& extras);
+// Draws the whole plot of `d` into `g` (selecting its graphics mode) and
+// leaves it as the screen stands while the renderer waits for Enter, the
+// prompt included. A puff is drawn from its centre line and half widths, a
+// plume from its edges; a record of another release kind gets the map and
+// the labels only. Throws GraphicsModeError, io::FileError (PROGNAME.INC
+// missing, aspect.dat unreadable, font missing).
+PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras);
 
 // Draws the plot, saves the screen as TSTDSPLT.PNG in the current folder,
 // waits for one line from the keyboard (going on at once when it has ended)
 // and returns. Throws GraphicsModeError, io::FileError (PROGNAME.INC missing).
-void dsplt(const std::string& chem_code, std::int32_t plume_flag, double amount, double plot_level,
-           std::int32_t contour_kind, double wind_speed, const Row& x1, double extent_x,
-           const Row& y1, double extent_y, const Row& x2, const Row& y2, const Row& half_width,
-           const Row& row_time, std::int32_t n, const PlotExtras& extras);
+void dsplt(const PlotData& d, const PlotExtras& extras);
 
 }  // namespace plot

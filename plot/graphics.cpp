@@ -168,7 +168,7 @@ FontEngine& engine(Graphics& g) {
         g.fonts.reset(new FontEngine);
         if (FT_Init_FreeType(&g.fonts->lib) != 0) {
             g.fonts->lib = nullptr;
-            throw std::runtime_error("FreeType cannot be initialised");
+            throw GraphicsModeError();  // no text can be drawn: no graphics screen
         }
     }
     return *g.fonts;

@@ -209,8 +209,10 @@ void PROPIN(PropertyStore& store) {
     }
 }
 
+std::string code3(std::string_view code) { return io::pad(code, 3); }
+
 void PROPRD(PropertyStore& store, const std::string& code) {
-    const std::string c = io::pad(code, 3);
+    const std::string c = code3(code);
     store.slots[0] = c;
     store.text_counter = 0.0;
     try {
@@ -226,7 +228,7 @@ void PROPRD(PropertyStore& store, const std::string& code) {
 
 void PROPLF(PropertyStore& store, const std::string& code, std::int32_t property, std::int32_t& index) {
     index = 0;
-    const std::string c = io::pad(code, 3);
+    const std::string c = code3(code);
     int slot = 0;
     for (int s = 1; s <= kSlots; ++s) {
         const std::string& held = store.slots[static_cast<std::size_t>(s - 1)];

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace props {
 
@@ -42,6 +43,11 @@ struct PropertyStore {
     double& at(int r, int c) { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
     double at(int r, int c) const { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
 };
+
+// The chemical code as exactly three characters (cut, or padded with
+// blanks), the form in which codes are stored and compared. Case is kept:
+// "ama" is not "AMA".
+std::string code3(std::string_view code);
 
 // Start-up: clears the store and loads UNITsi.DAT, UNITS.DAT and crashflg.dat
 // (found through io::find_data_file). Missing or malformed files: io::FileError.

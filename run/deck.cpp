@@ -34,10 +34,6 @@ std::string next_record(io::TextIn& f) {
     return line;
 }
 
-// Crosswind offsets, in units of the cloud radius or half-width.
-constexpr std::array<double, kOffsets> kCrosswindOffsets = {
-    0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
-
 // One field of the current record `l`, read as the deck table describes it.
 std::int32_t int_field(const io::TextIn& f, std::string_view l, deck::Field id) {
     const deck::FieldSpec& s = deck::spec(id);
@@ -158,18 +154,6 @@ void read_records(io::TextIn& f, RunState& rs, SourceRecord& src, props::Propert
 
 }  // namespace
 
-void set_model_parameters(RunState& rs) {
-    rs.offset_count = kOffsets;
-    rs.offsets = kCrosswindOffsets;
-    rs.constants = ModelConstants{};
-    // Ammonia: only the density criterion ends the dense phase. The code is
-    // compared exactly: "ama" is not ammonia.
-    if (rs.chem_code == "AMA") {
-        rs.constants.density_switch = 1;
-        rs.constants.richardson_switch = 0;
-    }
-}
-
 void read_input_deck(Console& con, RunState& rs, SourceRecord& src, props::PropertyStore& store,
                      std::int32_t& deck_status) {
     deck_status = 0;
@@ -202,7 +186,6 @@ void read_input_deck(Console& con, RunState& rs, SourceRecord& src, props::Prope
     rs.weather[6] = src.ta;
     rs.storage[2] = src.release_temp;
     for (std::size_t k = 8; k < 12; ++k) rs.storage[k] = 0.0;
-    set_model_parameters(rs);
 }
 
 }  // namespace run

@@ -10,18 +10,12 @@
 namespace run {
 
 // Reads the fourteen records of DISP.INP (current folder) into the run-state
-// and the source record, fills chem_name through CHMNAM and sets the fixed
-// model parameters. deck_status 0 when all records were read, 1 otherwise:
-// a record that is missing or holds a field that cannot be read is named on
-// standard error, one console line is read as the pause, and the values
-// already read stay (the fixed parameters are not set). Missing DISP.INP, or
+// and the source record and fills chem_name through CHMNAM. deck_status 0
+// when all records were read, 1 otherwise: a record that is missing or holds
+// a field that cannot be read is named on standard error, one console line
+// is read as the pause, and the values already read stay. Missing DISP.INP, or
 // a missing or malformed property file for the deck's chemical: io::FileError.
 void read_input_deck(Console& con, RunState& rs, SourceRecord& src, props::PropertyStore& store,
                      std::int32_t& deck_status);
-
-// The fixed model parameters set after a deck has been read: the sixteen
-// crosswind offsets and the dense-phase constants ("AMA", exact case, ends
-// the dense phase on the density criterion only).
-void set_model_parameters(RunState& rs);
 
 }  // namespace run

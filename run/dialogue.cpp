@@ -20,7 +20,7 @@ namespace {
 // Menu choice; 0 when the reply is not a number (an unexpected number).
 std::int32_t menu_choice(const Reply& r) { return r.ok ? r.i : 0; }
 
-void contour_limit_dialogue(Console& con, RunState& rs, DialogueState& ds, LimitRecord& lim) {
+void contour_limit_dialogue(Console& con, DialogueState& ds, LimitRecord& lim) {
     bool dose_screen = false;
     if (ds.dose_choice_offered == 0) {
         // The first call always shows the concentration window.
@@ -36,7 +36,7 @@ void contour_limit_dialogue(Console& con, RunState& rs, DialogueState& ds, Limit
     double minimum = 0.0;
     if (!dose_screen) {
         lim.limit_kind = 0;
-        rs.dose_options[2] = 0;
+        lim.profile = model::ContourProfile::Concentration;
         minimum = lim.conc_limit;
         send(con, "open,limit1.aid");
         send(con, "exit,ret=v");
@@ -45,7 +45,7 @@ void contour_limit_dialogue(Console& con, RunState& rs, DialogueState& ds, Limit
         send(con, "select,-,clim");
     } else {
         lim.limit_kind = 1;
-        rs.dose_options[2] = 1;
+        lim.profile = model::ContourProfile::Dose;
         minimum = lim.dose_limit;
         send(con, "open,limit2.aid");
         send(con, "exit,ret=v");
@@ -123,7 +123,7 @@ void run_options_dialogue(Console& con, RunState& rs, DialogueState& ds, LimitRe
             return;
         } else {
             ds.limit_changed = true;
-            contour_limit_dialogue(con, rs, ds, lim);
+            contour_limit_dialogue(con, ds, lim);
             if (con.closed) return;
         }
     }

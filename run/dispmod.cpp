@@ -1,11 +1,11 @@
 // The main program of dispmod.
 //
 // Call order of one run:
-//   init_screen, RUN.OUT note, PROPIN, read_input_deck
-//   [read_cd_grid]  disperse  [write_cd_grid]
-//   A: contour_run
-//   B: wind_meander | wind_adjust, write_results_report, plot level
-//   C: extents, dsplt, write_plot_file
+//   init_screen, RUN.OUT note, PROPIN, read_input_deck, check_deck(_values)
+//   [read_cd_grid]  model_input, disperse  [write_cd_grid]
+//   A: contour_setting, contour_run
+//   B: wind_meander (read_wind_table) | wind_adjust, write_results_report
+//   C: extents, plot_data, dsplt, write_plot_file
 //   end_of_run_dialogue -> back to A, B or C, or on to the end
 //   write_rerun_batch
 // Every shared record of the run is a local of run_dispmod, passed down by
@@ -29,8 +29,10 @@
 #include "run/deckfields.h"
 #include "run/dialogue.h"
 #include "run/finite.h"
-#include "run/plotfile.h"
+#include "run/modelinput.h"
+#include "plot/plotfile.h"
 #include "run/results.h"
+#include "run/windfile.h"
 #include "thermo/cloudstate.h"
 
 namespace run {
@@ -136,6 +138,33 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
     return {};
 }
 
+plot::PlotData plot_data(const model::ModelInput& in, const model::FootprintArrays& fp,
+                         const model::HazardSummary& summary, double plot_level, double extent_x,
+                         double extent_y) {
+    static_assert(plot::kPlotRows == model::kPoints, "a plot holds every footprint row");
+    plot::PlotData pd;
+    pd.chem_code = in.chem_code;
+    pd.n = fp.footprint_rows;
+    pd.contour_kind = in.contour.kind;
+    pd.release = in.source.release_mode == model::kPuffRelease ? plot::ReleaseKind::Puff : plot::ReleaseKind::Plume;
+    pd.amount = in.source.amount;
+    pd.extent_x = extent_x;
+    pd.extent_y = extent_y;
+    pd.plot_level = plot_level;
+    pd.wind_speed = in.atmosphere.wind_speed;
+    pd.hazard_area = summary.hazard_area;
+    pd.max_hazard_distance = summary.max_hazard_distance;
+    pd.fp.left_x = fp.left_x;
+    pd.fp.left_y = fp.left_y;
+    pd.fp.right_x = fp.right_x;
+    pd.fp.right_y = fp.right_y;
+    pd.fp.centre_x = fp.centre_x;
+    pd.fp.centre_y = fp.centre_y;
+    pd.fp.half_width = fp.half_width;
+    pd.fp.row_time = fp.row_time;
+    return pd;
+}
+
 namespace {
 
 // Where the run continues after the end-of-run dialogue.
@@ -143,7 +172,7 @@ enum class Entry { Contour, Wind, Plot, End };
 
 void message(Console& con, std::string_view text) { send(con, std::string("MESSAGE,") + std::string(text)); }
 
-// Step 3: RUN.OUT holds just the note when the program starts work.
+// RUN.OUT holds just the note when the program starts work.
 void write_run_out_note() {
     io::TextOut f;
     io::open_out(f, io::case_output_path("RUN.OUT"), "RUN.OUT");
@@ -166,7 +195,7 @@ int run_dispmod(Console& con) {
     LimitRecord lim;
     props::PropertyStore store;
 
-    // Steps 1-4.
+    // The screen, and RUN.OUT rewritten.
     ds.save_requested = 0;
     ds.replace_confirmed = false;
     init_screen(con);
@@ -175,7 +204,7 @@ int run_dispmod(Console& con) {
     rs.cd_grid_write = 0;
     ds.dose_choice_offered = 0;
 
-    // Step 5.
+    // The property data and the input deck.
     props::PROPIN(store);
     read_input_deck(con, rs, src, store, rs.deck_status);
     if (rs.deck_status != 0) {
@@ -183,10 +212,16 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
     // A deck that was read but describes no case that can be computed ends
-    // the same way, after saying what to change.
+    // the same way, after saying what to change. The level of concern the
+    // contour is drawn at is worked out here, once: a deck level of 0.0
+    // stands for the chemical's default level, which is what the model
+    // contours and therefore what the plot and the limit window show.
     DeckProblem problem = check_deck(rs);
-    if (problem.message.empty())
-        problem = check_deck_values(rs, src, model::level_of_concern_default(store, rs.chem_code, rs.conc_level));
+    double conc_level = 0.0;
+    if (problem.message.empty()) {
+        conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
+        problem = check_deck_values(rs, src, conc_level);
+    }
     if (problem.message.empty()) problem = check_atmosphere(rs, src);
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
@@ -198,7 +233,7 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
 
-    // Step 6.
+    // Release modes 3..6: CD.OUT read first, or written after the dispersion.
     const CdGridStep cd = fold_release_mode(rs);
     src.release_mode = rs.release_mode;
     if (cd == CdGridStep::Read) {
@@ -206,10 +241,11 @@ int run_dispmod(Console& con) {
         read_cd_grid(grid, rs.conc_level);
     }
 
-    // Steps 7-9.
+    // The dispersion, from the model input built from the deck.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    thermo::ThermoContext ctx{store, rs.ambient_pressure, 0.0};
-    model::disperse(ctx, rs, src, grid, rs.release_mode);
+    const model::ModelInput input = model_input(rs, src, conc_level);
+    thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
+    model::disperse(ctx, input, grid);
     check_grid_finite(grid);  // a state that is not finite gives no result
     if (rs.cd_grid_write == 1) {
         message(con, "WRITING CALCULATED VALUES TO FILES");
@@ -217,27 +253,27 @@ int run_dispmod(Console& con) {
     }
     lim.new_limit = 0.0;
 
-    // The level of concern the contour is drawn at: a deck level of 0.0
-    // stands for the chemical's default level, which is what the model
-    // contours and therefore what the plot and the limit window show.
-    const double conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
-
     double plot_level = 0.0;
     Entry entry = Entry::Contour;
     while (entry != Entry::End) {
+        // The contour's level and profile: the deck's, or the ones the user
+        // chose in the dialogue.
+        const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
         if (entry == Entry::Contour) {
-            // Step 10.
-            model::contour_run(rs, grid, rs.release_mode, lim.new_limit, puff, plume, summary);
+            // The footprint table and hazard summary at the contour level.
+            model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
             entry = Entry::Wind;
         }
         if (entry == Entry::Wind) {
-            // Steps 11-12.
+            // The footprint laid on the ground: wind meander or steady wind.
             if (rs.wind_mode == 1) {
                 message(con, "PERFORMING WIND MEANDER CALCULATIONS");
                 if (rs.release_mode == 1)
-                    model::wind_meander(wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
                 else if (rs.release_mode == 2)
-                    model::wind_meander(wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h, fp);
+                    model::wind_meander(wind_table, read_wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h,
+                                        fp);
             } else {
                 message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
                 if (rs.release_mode == 1)
@@ -247,17 +283,14 @@ int run_dispmod(Console& con) {
             }
             check_report_finite(grid, rs.release_mode == 2 ? plume : puff);
             check_footprint_finite(fp, summary);
-            // Step 13.
+            // The results report, and the level the plot shows.
             message(con, "WRITING CALCULATED VALUES TO FILES");
             write_results_report(rs, grid, puff, plume, rs.release_mode);
-            // Step 14.
-            plot_level = conc_level;
-            if (rs.contour_kind == 1) plot_level = rs.dose_level;
-            if (lim.new_limit > 0.0) plot_level = lim.new_limit;
+            plot_level = setting.level;
             entry = Entry::Plot;
         }
 
-        // Step 15.
+        // How far the footprint reaches along x and y (the plot's scale).
         const bool is_puff = rs.release_mode == 1;
         const std::int32_t n = fp.footprint_rows;
         double extent_x = 0.0, extent_y = 0.0;
@@ -271,44 +304,28 @@ int run_dispmod(Console& con) {
                                 footprint_extent(2, n, fp.right_y, fp.half_width));
         }
 
-        // Step 16.
-        const std::int32_t plume_flag = is_puff ? 0 : 1;
+        // The plot: drawn, then saved as the plot data file.
+        const plot::PlotData pd = plot_data(input, fp, summary, plot_level, extent_x, extent_y);
         plot::PlotExtras extras;
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
         extras.keyboard = &con.in;   // the Enter wait reads the console's next line
         extras.console = &con.out;   // and its prompt goes to the console
-        plot::dsplt(rs.chem_code, plume_flag, src.amount, plot_level, rs.contour_kind, rs.wind_speed,
-                    is_puff ? fp.centre_x : fp.left_x, extent_x, is_puff ? fp.centre_y : fp.left_y, extent_y,
-                    is_puff ? fp.centre_x : fp.right_x, is_puff ? fp.centre_y : fp.right_y, fp.half_width,
-                    fp.row_time, n, extras);
+        plot::dsplt(pd, extras);
 
-        // Step 17.
         message(con, "WRITING CALCULATED VALUES TO FILES");
-        PlotData pd;
-        pd.chem_code = rs.chem_code;
-        pd.n = n;
-        pd.contour_kind = rs.contour_kind;
-        pd.plume_flag = rs.release_mode - 1;
-        pd.amount = src.amount;
-        pd.extent_x = extent_x;
-        pd.extent_y = extent_y;
-        pd.plot_level = plot_level;
-        pd.wind_speed = rs.wind_speed;
-        pd.hazard_area = summary.hazard_area;
-        pd.max_hazard_distance = summary.max_hazard_distance;
-        pd.fp = fp;
-        write_plot_file(pd);
+        plot::write_plot_file(pd);
         message(con, " ");
 
-        // Step 18: the time of the last row of the cloud history, in minutes.
-        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, 1) / 60.0 : 0.0;
+        // The limit record of the dialogue; the cloud time is that of the
+        // last row of the cloud history, in minutes.
+        lim.cloud_minutes = (grid.n >= 1 && grid.n <= model::kRows) ? grid.at(grid.n, model::kColTime) / 60.0 : 0.0;
         lim.conc_limit = conc_level;
         lim.dose_limit = rs.dose_level;
         lim.limit_kind = rs.contour_kind;
 
-        // Steps 19-21.
+        // The end-of-run dialogue, and where the run goes on.
         end_of_run_dialogue(con, rs, ds, lim, rs.wind_mode);
         // Once the console's input has ended no answer can ask for more: the
         // run ends, whatever the dialogue left behind.
@@ -318,7 +335,7 @@ int run_dispmod(Console& con) {
         else entry = Entry::Plot;
     }
 
-    // Step 22.
+    // The rerun batch file.
     write_rerun_batch(rs, ds);
     con.out.flush();
     return 0;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "model/grid.h"
+#include "model/input.h"
+#include "plot/plotfile.h"
 #include "run/screen.h"
 #include "run/state.h"
 
@@ -26,6 +28,13 @@ inline constexpr std::string_view kRunOutNote = "DOS output file, erased by disp
 // the first row counts, and at most the 100 rows of the arrays are read.
 double footprint_extent(std::int32_t mode, std::int32_t n, const std::array<double, model::kPoints>& q,
                         const std::array<double, model::kPoints>& r);
+
+// The plot record of a pass: the case (chemical, release kind, amount,
+// contour kind, wind speed), the footprint laid on the ground and its hazard
+// summary, the level contoured and the footprint's extents.
+plot::PlotData plot_data(const model::ModelInput& in, const model::FootprintArrays& fp,
+                         const model::HazardSummary& summary, double plot_level, double extent_x,
+                         double extent_y);
 
 // What the deck's release mode asks of CD.OUT.
 enum class CdGridStep { None, Read, Write };

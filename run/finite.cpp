@@ -67,16 +67,4 @@ void check_footprint_finite(const model::FootprintArrays& fp, const model::Hazar
             io::require_finite((*c.v)[static_cast<std::size_t>(i - 1)], kFootprintWhere, c.name, i, io::kModelCause);
 }
 
-void check_plot_finite(const PlotData& d) {
-    constexpr std::string_view where = "TSTDSPLT.DAT";
-    const double head[] = {d.amount, d.extent_x, d.extent_y, d.plot_level, d.wind_speed, d.hazard_area,
-                           d.max_hazard_distance};
-    const char* const names[] = {"chemical amount", "extent x (m)", "extent y (m)", "plot level",
-                                 "wind speed (m/s)", "hazard area (m2)", "greatest hazard distance (m)"};
-    for (std::size_t k = 0; k < std::size(head); ++k) io::require_finite(head[k], where, names[k], 2, io::kModelCause);
-    model::FootprintArrays rows = d.fp;
-    rows.footprint_rows = d.n;
-    check_footprint_finite(rows, {});
-}
-
 }  // namespace run

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "model/grid.h"
-#include "run/plotfile.h"
 
 namespace run {
 
@@ -14,9 +13,9 @@ void check_grid_finite(const model::TrackGrid& grid);
 // The report's rows: the footprint table (time, distance, width) and the
 // cloud speed, peak concentration and peak dose of the matching grid rows.
 void check_report_finite(const model::TrackGrid& grid, const model::FootprintTable& table);
-// The footprint laid on the ground and the hazard summary (plot, plot data file).
+// The footprint laid on the ground and the hazard summary (plot, plot data
+// file; the plot data file's writer checks its own record too,
+// plot::check_plot_finite).
 void check_footprint_finite(const model::FootprintArrays& fp, const model::HazardSummary& summary);
-// Everything the plot data file holds.
-void check_plot_finite(const PlotData& d);
 
 }  // namespace run

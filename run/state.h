@@ -1,6 +1,7 @@
 // Shared records of a dispmod run: the run-state read from the input deck,
-// the source record, the fixed model parameters, and the dialogue state and
-// limit record of the end-of-run dialogue. The main program owns one of each
+// the source record, and the dialogue state and limit record of the
+// end-of-run dialogue. The model's own input record is built from the first
+// two (run/modelinput.h). The main program owns one of each
 // and passes them by reference; no library code keeps a copy of its own.
 #pragma once
 
@@ -8,28 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "model/input.h"
+
 namespace run {
 
-// Number of crosswind offsets of the track grid.
-inline constexpr int kOffsets = 16;
-
-// Fixed model parameters, set by the deck reader after the deck has been read.
-struct ModelConstants {
-    std::int32_t leading_switch = 1;
-    double front_froude = 1.07;          // front Froude coefficient
-    double edge_entrainment = 0.7;       // edge entrainment coefficient
-    double top_entrainment = 0.08;       // top entrainment coefficient
-    double top_entrainment_cap = 0.3;    // top entrainment cap
-    std::int32_t density_switch = 1;     // density-excess switch
-    double density_limit = 0.005;        // relative density excess that ends the dense phase
-    std::int32_t richardson_switch = 1;  // Richardson switch
-    double richardson_limit = 1.0;       // Richardson number that ends the dense phase
-    double edge_momentum = 0.55;         // edge momentum coefficient
-    double side_drag = 0.25;             // side drag coefficient
-};
-
-// The source record (filled by the deck reader; the pre-travel values are
-// written back by the dispersion driver).
+// The source record (filled by the deck reader).
 struct SourceRecord {
     std::int32_t release_mode = 0;  // 1 puff, 2 plume
     double amount = 0.0;            // kg (puff) or kg/s (plume)
@@ -75,10 +59,6 @@ struct RunState {
     std::array<double, 2> record10{};  // not used further
     std::array<std::int32_t, 2> record10_int{};  // not used further
     std::array<std::int32_t, 4> dose_options{};  // o1..o4
-
-    std::int32_t offset_count = kOffsets;
-    std::array<double, kOffsets> offsets{};  // crosswind offsets, units of radius / half-width
-    ModelConstants constants;
 };
 
 // Dialogue state, shared by the main program, the dialogue, the case storage
@@ -106,6 +86,9 @@ struct LimitRecord {
     double dose_limit = 0.0;   // ppm-s
     std::int32_t limit_kind = 0;  // 0 concentration, 1 dose
     double new_limit = 0.0;    // 0.0 until the user enters one
+    // The profile the user chose in the contour-limit window (the case's
+    // own until then).
+    model::ContourProfile profile = model::ContourProfile::AsChosen;
     double cloud_minutes = 0.0;
     double shift_minutes = 0.0;
 };

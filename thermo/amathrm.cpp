@@ -8,6 +8,7 @@
 #include "props/store.h"
 #include "thermo/constants.h"
 #include "thermo/mixthrm.h"
+#include "thermo/water.h"
 
 namespace thermo {
 
@@ -162,10 +163,6 @@ void AMAVLE(double p, double x, double& t, double& h_liquid, double& h_vapour, d
     y = std::max(result[3], 0.0) / 100.0;
 }
 
-double ama_water_saturation_pressure(double t) { return std::exp(23.1964 - 3816.44 / (t - 46.13)); }
-
-double ama_water_dew_point(double p) { return 3816.44 / (23.1964 - std::log(p)) + 46.13; }
-
 void AMATHRM(ThermoContext& ctx, CloudState& cs) {
     clear_results(cs);
     // Dry or absent air: no aqueous aerosol.
@@ -183,7 +180,7 @@ void AMATHRM(ThermoContext& ctx, CloudState& cs) {
     const double mw = mw_g / 1000.0;  // kg/mol
 
     // Split the moist air into dry air and water vapour.
-    const double p_sat = ama_water_saturation_pressure(cs.ta);
+    const double p_sat = water_pressure_antoine(cs.ta);
     const double p_w = cs.rel_humidity / 100.0 * p_sat;
     // Water vapour at or above the ambient pressure leaves no dry air: the
     // humidity ratio has no value and there is no state.
@@ -202,7 +199,7 @@ void AMATHRM(ThermoContext& ctx, CloudState& cs) {
 
     // The cloud temperature starts at the dew point of the mixture's water.
     const double p_mix_water = p * n_w / (n_a + n_w + n_c);
-    double t = ama_water_dew_point(p_mix_water);
+    double t = water_dew_point_antoine(p_mix_water);
 
     // Reference enthalpies from the chart: water vapour at its partial
     // pressure, liquid and vapour ammonia at the ambient pressure.

@@ -30,13 +30,6 @@ namespace thermo {
 void AMAVLE(double p, double x, double& t, double& h_liquid, double& h_vapour, double& y,
             std::int32_t& range_flag);
 
-// Water vapour pressure in the ammonia model, Pa (Antoine form, T in K):
-//   p = exp(23.1964 - 3816.44 / (T - 46.13)).
-double ama_water_saturation_pressure(double t);
-// Its inverse, the dew point of a water partial pressure p (Pa), K:
-//   T = 3816.44 / (23.1964 - ln p) + 46.13.
-double ama_water_dew_point(double p);
-
 // Condensation search: bisection on the liquid share of the ammonia, at most
 // this many passes (the model's own limit).
 inline constexpr int kAmaCondensationPasses = 20;

@@ -31,7 +31,7 @@ void clear_results(CloudState& cs) {
 
 void CLUDCC(ThermoContext& ctx, CloudState& cs) {
     clear_results(cs);
-    const std::string code = code3(cs.code);
+    const std::string code = props::code3(cs.code);
     if (code == "AMA") {
         AMATHRM(ctx, cs);
     } else if (code == "NOX") {

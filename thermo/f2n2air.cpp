@@ -5,16 +5,18 @@
 #include <cmath>
 #include <string>
 
+#include "thermo/constants.h"
+
 namespace thermo {
 
 namespace {
 
-// Molar masses, kg/kmol.
+// Molar masses, kg/kmol, as the fluorine model is fitted (air 28.85 and
+// water 18.01 on purpose, not the values of thermo/constants.h).
 constexpr double kMwWater = 18.01;
 constexpr double kMwAir = 28.85;
 constexpr double kMwF2 = 37.997;
 constexpr double kMwN2 = 28.0;
-constexpr double kRGas = 8.314;  // J/(mol K)
 
 // Stage temperatures, K.
 constexpr double kTHot = 373.2;   // stage A, everything vapour
@@ -190,23 +192,16 @@ bool bisect(Cloud& c, double lower, double upper, Eval eval, double& t) {
     return true;
 }
 
-F2Report no_result(CloudState& cs, const Cloud& c, double t, F2Stage stage) {
-    cs.cloud_temp = t;
-    cs.cloud_density = 0.0;
-    cs.cloud_volume = 0.0;
-    cs.species_count = 4;
-    for (std::size_t k = 0; k < cs.species.size(); ++k) cs.species[k] = "   ";
-    cs.solid.fill(0.0);
-    cs.liquid.fill(0.0);
-    cs.vapour.fill(0.0);
+F2Report no_result(CloudState& cs, const Cloud& c, F2Stage stage) {
+    clear_results(cs);
     return {stage, c.evaluations};
 }
 
 F2Report results(CloudState& cs, const Cloud& c, double t, F2Stage stage) {
     const double m_g = c.mn + c.mda + c.mv + c.mf2v;
     const double n = (c.mn / kMwN2 + c.mda / kMwAir + c.mv / kMwWater + c.mf2v / kMwF2) * 1000.0;  // mol
-    const double volume = t * n * kRGas / c.pressure;
-    if (!(volume > 0.0) || !std::isfinite(volume)) return no_result(cs, c, t, F2Stage::guard);
+    const double volume = t * n * kGasConstant / c.pressure;
+    if (!(volume > 0.0) || !std::isfinite(volume)) return no_result(cs, c, F2Stage::guard);
     cs.cloud_temp = t;
     cs.cloud_volume = volume;
     cs.cloud_density = (c.mc + c.mn + c.mda + c.mw) / volume;
@@ -250,9 +245,9 @@ F2Report f2_cloud(ThermoContext& ctx, CloudState& cs) {
                         std::isfinite(ma) && std::isfinite(ts) && std::isfinite(ta) &&
                         std::isfinite(cs.rel_humidity);
     if (!finite || !(c.pressure > 0.0) || !(ts > 0.0) || !(ta > 0.0))
-        return no_result(cs, c, 0.0, F2Stage::guard);
+        return no_result(cs, c, F2Stage::guard);
 
-    // 1. Set-up: dry air and water of the ambient air.
+    // Set-up: dry air and water of the ambient air.
     const double y_w = cs.rel_humidity / 100.0 * f2_p_sat_water(ta) / c.pressure;
     c.mda = (1.0 - y_w) * ma / ((kMwWater / kMwAir - 1.0) * y_w + 1.0);
     c.mw = ma - c.mda;
@@ -264,16 +259,16 @@ F2Report f2_cloud(ThermoContext& ctx, CloudState& cs) {
     double t = kTHot;
     {
         const double h = gases_enthalpy(c, t) + c.mw * f2_h_vapour(t);
-        if (h - c.h_in < 0.0) return no_result(cs, c, t, F2Stage::too_hot);
+        if (h - c.h_in < 0.0) return no_result(cs, c, F2Stage::too_hot);
     }
 
     // B. 273.2 K with liquid water; C when that is too cold.
     t = kTIce;
     {
         double h = 0.0;
-        if (!eval_wet(c, t, h)) return no_result(cs, c, t, F2Stage::guard);
+        if (!eval_wet(c, t, h)) return no_result(cs, c, F2Stage::guard);
         if (h - c.h_in <= 0.0) {
-            if (!bisect(c, kTIce, kTHot, eval_wet, t)) return no_result(cs, c, t, F2Stage::guard);
+            if (!bisect(c, kTIce, kTHot, eval_wet, t)) return no_result(cs, c, F2Stage::guard);
             return results(cs, c, t, F2Stage::wet);
         }
     }
@@ -283,7 +278,7 @@ F2Report f2_cloud(ThermoContext& ctx, CloudState& cs) {
     {
         double m_sat = 0.0;
         if (!f2_saturation_vapour(carrier(c), f2_p_sat_ice(t), c.pressure, m_sat))
-            return no_result(cs, c, t, F2Stage::guard);
+            return no_result(cs, c, F2Stage::guard);
         c.mv = m_sat < c.mw ? m_sat : c.mw;
         c.mi = c.mw - c.mv;
         c.ml = 0.0;
@@ -292,7 +287,7 @@ F2Report f2_cloud(ThermoContext& ctx, CloudState& cs) {
         if (h - c.h_in <= 0.0) {
             if (!f2_coexisting_liquid(c.h_in, c.mw, c.mv, c.mn, c.mc, c.mda, h_vap, h_ice, f2_h_water(t),
                                       f2_h_air(t), f2_h_f2_gas(t), c.ml))
-                return no_result(cs, c, t, F2Stage::guard);
+                return no_result(cs, c, F2Stage::guard);
             c.mi = c.mw - c.mv - c.ml;
             return results(cs, c, t, F2Stage::coexist);
         }
@@ -300,19 +295,19 @@ F2Report f2_cloud(ThermoContext& ctx, CloudState& cs) {
 
     // E. Boiling point of fluorine with ice; bisect up to 273.2 K when too cold.
     const double t_boil = f2_t_boil(c.pressure);
-    if (!std::isfinite(t_boil) || !(t_boil > 0.0)) return no_result(cs, c, t, F2Stage::guard);
+    if (!std::isfinite(t_boil) || !(t_boil > 0.0)) return no_result(cs, c, F2Stage::guard);
     t = t_boil;
     {
         double h = 0.0;
-        if (!eval_ice(c, t, h)) return no_result(cs, c, t, F2Stage::guard);
+        if (!eval_ice(c, t, h)) return no_result(cs, c, F2Stage::guard);
         if (h - c.h_in <= 0.0) {
-            if (!bisect(c, t_boil, kTIce, eval_ice, t)) return no_result(cs, c, t, F2Stage::guard);
+            if (!bisect(c, t_boil, kTIce, eval_ice, t)) return no_result(cs, c, F2Stage::guard);
             return results(cs, c, t, F2Stage::ice);
         }
     }
 
     // F. Below the boiling point: liquid fluorine.
-    if (!bisect(c, kTLow, t_boil, eval_fluorine, t)) return no_result(cs, c, t, F2Stage::guard);
+    if (!bisect(c, kTLow, t_boil, eval_fluorine, t)) return no_result(cs, c, F2Stage::guard);
     return results(cs, c, t, F2Stage::fluorine);
 }
 

@@ -63,8 +63,8 @@ struct F2Report {
 };
 
 // The fluorine model; F2N2AIR is f2_cloud(ctx, cs). "No result" leaves the
-// cloud density 0.0, the species count 4 and the cloud temperature at the
-// trial temperature where the search stopped.
+// cleared state of every cloud model (thermo::clear_results); the report
+// says at which stage the search stopped.
 F2Report f2_cloud(ThermoContext& ctx, CloudState& cs);
 
 }  // namespace thermo

@@ -10,18 +10,22 @@
 #include <cmath>
 #include <limits>
 
+#include "thermo/constants.h"
+
 namespace thermo {
 
 namespace {
 
-// Molar masses, g/mol.
-constexpr double kMwAir = 28.97;
+// Molar masses, g/mol (the HF model works in g, cal and mmHg).
+constexpr double kMwAir = kMolarMassAir * 1000.0;
 constexpr double kMwHf = 20.01;
 constexpr double kMwWater = 18.02;
 constexpr double kMwComplex = 38.03;  // HF.H2O
 constexpr double kRhoSolution = 1.2;  // aqueous HF solution, g/cm3
 constexpr double kPTotal = 760.0;     // total pressure, mmHg
-constexpr double kRVolume = 62363.3;  // gas constant, cm3 mmHg/(mol K)
+// Gas constant, cm3 mmHg/(mol K): the HF model's own figure (8.314 J/(mol K)
+// would give 62360 here), kept as the model is fitted.
+constexpr double kRVolume = 62363.3;
 constexpr double kCpAir = 6.96;       // dry air and HF vapour, cal/(mol K)
 constexpr double kCpWater = 8.05;     // water vapour, cal/(mol K)
 constexpr double kLatentHf = 7231.0;     // cal/mol
@@ -99,14 +103,9 @@ void write_codes(CloudState& cs) {
     for (std::size_t k = 0; k < kCodes.size(); ++k) cs.species[k] = kCodes[k];
 }
 
-// "No result": species count and codes only, everything else cleared.
+// "No result": the cleared state of every cloud model.
 HfReport no_result(CloudState& cs, Work& w, HfStop stop) {
-    cs.cloud_temp = 0.0;
-    cs.cloud_density = 0.0;
-    cs.cloud_volume = 0.0;
-    cs.liquid.fill(0.0);
-    cs.vapour.fill(0.0);
-    write_codes(cs);
+    clear_results(cs);
     w.report.path = HfPath::no_result;
     w.report.stop = stop;
     return w.report;
@@ -362,7 +361,7 @@ HfReport hf_cloud(CloudState& cs, const HfLimits& limits) {
     Work w;
     w.limits = &limits;
 
-    // 1. Set-up, in g, degC, cal.
+    // Set-up, in g, degC, cal.
     w.mc = cs.mch * 1000.0;
     w.ma = cs.air_mass * 1000.0;
     w.fl = cs.liquid_fraction;
@@ -402,7 +401,7 @@ HfReport hf_cloud(CloudState& cs, const HfLimits& limits) {
     w.h0 = w.vs.h_assoc;
     if (w.ma <= 0.1) return write_no_air(cs, w, w.ss, w.vs.z_vapour);
 
-    // 2-3. Two-phase Newton search on (x, t).
+    // Two-phase Newton search on (x, t).
     w.ss.speciation_mode = 1;
     const bool dry = w.rh == 0.0;
     double x = dry ? 1.0 : 0.5;

@@ -33,7 +33,7 @@ enum class HfPath {
     two_phase,    // vapour + aqueous HF aerosol
     vapour_only,  // vapour only (secant search)
     no_air,       // 0.1 g of air or less: the released HF alone
-    no_result,    // cleared results, species count and codes only
+    no_result,    // cleared results (thermo::clear_results)
 };
 
 enum class HfStop {

@@ -93,12 +93,6 @@ void fill_results(ThermoContext& ctx, const Mixture& m, double mw, double n_c, d
 
 }  // namespace
 
-std::string code3(const std::string& code) {
-    std::string c = code.substr(0, 3);
-    c.resize(3, ' ');
-    return c;
-}
-
 double water_saturation_pressure(double t) {
     if (t >= kWaterTriplePoint) return std::exp(25.771 - 5288.39 / t);
     return std::exp(28.8078 - 6118.05 / t);
@@ -156,7 +150,7 @@ void MIXTHRM(ThermoContext& ctx, const std::string& code_in, CloudState& cs) {
     props::PropertyStore& store = ctx.props;
     const double p = ctx.ambient_pressure;
     Mixture m;
-    m.code = code3(code_in);
+    m.code = props::code3(code_in);
     m.mch = cs.mch;
 
     // Nothing to compute.

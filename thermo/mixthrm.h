@@ -19,9 +19,6 @@
 
 namespace thermo {
 
-// The chemical code as exactly three characters (cut or blank-padded).
-std::string code3(const std::string& code);
-
 // Saturation pressure of water, Pa: over liquid at T >= 273.16 K,
 //   p = exp(25.771 - 5288.39 / T),
 // over ice below,

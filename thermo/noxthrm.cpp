@@ -4,18 +4,22 @@
 
 #include <cmath>
 
+#include "thermo/constants.h"
+#include "thermo/water.h"
+
 namespace thermo {
 
 namespace {
 
-// Molar masses, kg/kmol.
+// Molar masses, kg/kmol, rounded as the NOx model is fitted (air 28.9 on
+// purpose, not the 28.97 of thermo/constants.h).
 constexpr double kMwAir = 28.9;
 constexpr double kMwWater = 18.0;
 constexpr double kMwN2o4 = 92.0;
 constexpr double kMwNo2 = 46.0;
 constexpr double kMwNo = 30.0;
 constexpr double kMwHno3 = 63.0;
-constexpr double kR = 8314.0;  // J/(kmol K)
+constexpr double kR = kGasConstant * 1000.0;  // J/(kmol K)
 // Reaction heats, kJ per kmol of reaction.
 constexpr double kDh1 = -57230.0;   // 2 NO2 -> N2O4
 constexpr double kDh2 = -115500.0;  // 3 NO2 + H2O -> 2 HNO3 + NO
@@ -44,18 +48,12 @@ double n2o4_extent(double n_n2o4, double n_no2, double ntot, double k1, double x
 }
 
 NoxStatus no_result(CloudState& cs, NoxStatus status) {
-    cs.cloud_temp = 0.0;
-    cs.cloud_density = 0.0;
-    cs.cloud_volume = 0.0;
-    cs.species_count = 0;
-    for (std::size_t k = 0; k < cs.species.size(); ++k) cs.species[k] = "   ";
-    cs.vapour.fill(0.0);
+    clear_results(cs);
     return status;
 }
 
 }  // namespace
 
-double nox_water_saturation(double ta) { return std::exp(23.1964 - 3816.44 / (ta - 46.13)); }
 double nox_k1(double t) { return std::exp(6879.7 / t - 21.161); }
 double nox_k2(double t) { return std::exp(13910.0 / t - 51.408); }
 
@@ -142,9 +140,9 @@ NoxStatus nox_cloud(ThermoContext& ctx, CloudState& cs, const NoxLimits& limits)
         !std::isfinite(cs.release_temp) || !(cs.ta > 46.13) || !std::isfinite(cs.ta))
         return no_result(cs, NoxStatus::bad_input);
 
-    // 1-2. Ambient water and air per kg of released chemical, kmol/kg.
+    // Ambient water and air per kg of released chemical, kmol/kg.
     NoxWork work;
-    work.pw = cs.rel_humidity / 100.0 * nox_water_saturation(cs.ta);
+    work.pw = cs.rel_humidity / 100.0 * water_pressure_antoine(cs.ta);
     if (!(p - work.pw > 0.0)) return no_result(cs, NoxStatus::bad_input);
     work.a = cs.air_mass / mch;
     // The balance is in kJ per kg of chemical; the heat added is in J.
@@ -154,7 +152,7 @@ NoxStatus nox_cloud(ThermoContext& ctx, CloudState& cs, const NoxLimits& limits)
     const double n_w = a * pw / denom;
     const double n_a = (p - pw) * a / denom;
 
-    // 3. Composition at release: N2O4 mass fraction w from the dissociation
+    // Composition at release: N2O4 mass fraction w from the dissociation
     // degree alpha at the release temperature.
     const double k1 = nox_k1(cs.release_temp);
     const double b = 0.5 / k1 + 1.0;
@@ -164,18 +162,18 @@ NoxStatus nox_cloud(ThermoContext& ctx, CloudState& cs, const NoxLimits& limits)
     const double n_no2 = (1.0 - w) / kMwNo2;
     const double ntot = n_n2o4 + n_no2 + n_w + n_a;
 
-    // 4. Cloud temperature.
+    // Cloud temperature.
     double t = cs.release_temp, x1 = 0.0, x2 = 0.0;
     const NoxStatus status = NOXTEMP(work, n_n2o4, n_no2, n_a, n_w, cs.release_temp, cs.ta, q, x1, x2, t, limits);
     if (status != NoxStatus::ok) return no_result(cs, status);
 
-    // 5. Density of the gas.
+    // Density of the gas.
     const double ntot2 = ntot - x1 - x2;
     const double mm = (a + 1.0) / ntot2;
     const double density = p * mm / (t * kR);
     if (!std::isfinite(density) || !(density > 0.0)) return no_result(cs, NoxStatus::bad_state);
 
-    // 6. Species.
+    // Species.
     cs.species_count = 8;
     for (std::size_t k = 0; k < cs.species.size(); ++k) cs.species[k] = "   ";
     cs.species[2] = "NOX";
@@ -189,7 +187,7 @@ NoxStatus nox_cloud(ThermoContext& ctx, CloudState& cs, const NoxLimits& limits)
         }
     }
 
-    // 7. Vapour phase.
+    // Vapour phase.
     cs.vapour.fill(0.0);
     const double mass = cs.air_mass + mch;
     cs.vapour[7] = mch * ntot2;

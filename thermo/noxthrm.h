@@ -48,8 +48,6 @@ enum class NoxStatus {
     bad_state,    // the answer has no positive finite density
 };
 
-// Water saturation pressure, Pa: PWSAT = exp(23.1964 - 3816.44/(T - 46.13)), T in K.
-double nox_water_saturation(double ta);
 
 // Equilibrium constants at T (K): K1 of N2O4/NO2, K2 of the nitric acid reaction.
 double nox_k1(double t);

@@ -10,8 +10,8 @@
 #include "io/records.h"
 #include "io/wholefile.h"
 #include "plot/dsplt.h"
+#include "plot/plotfile.h"
 #include "props/store.h"
-#include "run/plotfile.h"
 
 namespace viewer {
 
@@ -38,36 +38,27 @@ std::string display_name(props::PropertyStore& store, const std::filesystem::pat
 }  // namespace
 
 int run_plotview(std::istream& keyboard, std::ostream* console) {
-    // 1. Property data (only the chemical's display name is used).
+    // Property data (only the chemical's display name is used).
     auto store = std::make_unique<props::PropertyStore>();
     props::PROPIN(*store);
 
-    // 2. The plot data file, always TSTDSPLT.DAT in the current folder:
+    // The plot data file, always TSTDSPLT.DAT in the current folder:
     // record 1 and the display name, then the rest of the file.
     const auto found = io::find_case_file("TSTDSPLT.DAT");
     const std::filesystem::path path = found ? *found : std::filesystem::path("TSTDSPLT.DAT");
     plot::PlotExtras extras;
     extras.chem_name = display_name(*store, path);
-    const run::PlotData d = run::read_plot_file(path);
+    const plot::PlotData d = plot::read_plot_file(path);
     extras.max_hazard_distance = d.max_hazard_distance;
     extras.truncation_flag = 0.0;  // never set in the viewer
     extras.keyboard = &keyboard;
     extras.console = console;
 
-    // 3. The reduced copy.
-    run::write_plot_copy(d);
+    // The reduced copy.
+    plot::write_plot_copy(d);
 
-    // 4. The plot: centre line for a puff, edges for a plume, nothing otherwise.
-    const model::FootprintArrays& fp = d.fp;
-    if (d.plume_flag == 1) {
-        plot::dsplt(d.chem_code, d.plume_flag, d.amount, d.plot_level, d.contour_kind, d.wind_speed, fp.left_x,
-                    d.extent_x, fp.left_y, d.extent_y, fp.right_x, fp.right_y, fp.half_width, fp.row_time, d.n,
-                    extras);
-    } else if (d.plume_flag == 0) {
-        plot::dsplt(d.chem_code, d.plume_flag, d.amount, d.plot_level, d.contour_kind, d.wind_speed, fp.centre_x,
-                    d.extent_x, fp.centre_y, d.extent_y, fp.right_x, fp.right_y, fp.half_width, fp.row_time, d.n,
-                    extras);
-    }
+    // The plot of a puff or a plume; a file of another release kind is not drawn.
+    if (d.release == plot::ReleaseKind::Plume || d.release == plot::ReleaseKind::Puff) plot::dsplt(d, extras);
     return kOk;
 }
 

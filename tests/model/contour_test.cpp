@@ -9,7 +9,6 @@
 
 #include "model/contour.h"
 #include "model/grid.h"
-#include "run/state.h"
 
 namespace {
 
@@ -183,17 +182,46 @@ TEST(Contour, CloudAboveTheLevelAtItsLastRowIsExtrapolated) {
     EXPECT_EQ(t.distance[3], 300.0);  // row 5 is inside the zone
 }
 
+TEST(Contour, SettingDecidesLevelAndProfile) {
+    model::ContourChoice c;
+    c.level_of_concern = 5.0;
+    c.dose_level = 100.0;
+    c.dose_options = {1, 0, 1, 0};
+    using P = model::ContourProfile;
+    struct Case {
+        std::int32_t kind;
+        double new_limit;
+        P profile;
+        double level;
+        std::int32_t o3;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0.0, P::AsChosen, 5.0, 1, "concentration contour at the level of concern"},
+        {1, 0.0, P::AsChosen, 100.0, 1, "dose contour at the dose of concern"},
+        {0, 20.0, P::AsChosen, 20.0, 1, "a new limit replaces either"},
+        {1, 20.0, P::Concentration, 20.0, 0, "the concentration window takes option 3 away"},
+        {0, 0.0, P::Dose, 5.0, 1, "the dose window sets option 3"},
+        {1, -1.0, P::AsChosen, 100.0, 1, "a limit not above 0 keeps the case's level"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.kind = k.kind;
+        c.dose_options[2] = k.profile == P::Dose ? 0 : 1;
+        const model::ContourSetting s = model::contour_setting(c, {k.new_limit, k.profile});
+        EXPECT_EQ(s.level, k.level);
+        EXPECT_EQ(s.options, (std::array<std::int32_t, 4>{1, 0, k.o3, 0}));
+    }
+}
+
 TEST(Contour, RunChoosesTableAndLevel) {
     const model::TrackGrid g = contour_grid();  // level of concern 5 ppm
-    run::RunState rs;
-    rs.dose_options = {0, 0, 1, 0};
-    rs.contour_kind = 1;
-    rs.dose_level = 100.0;
     model::HazardSummary s;
 
-    // Plume, dose contour: cut at the dose of concern, not at the 5 ppm level.
+    // Plume, dose contour: cut at the setting's level, not at the grid's 5 ppm.
+    model::ContourSetting dose{100.0, {0, 0, 1, 0}};
     model::FootprintTable puff, plume;
-    EXPECT_TRUE(model::contour_run(rs, g, 2, 0.0, puff, plume, s));
+    EXPECT_TRUE(model::contour_run(dose, g, 2, puff, plume, s));
     EXPECT_EQ(plume.level, 100.0);
     expect_table(plume);
     EXPECT_EQ(puff.count, 0);
@@ -201,22 +229,17 @@ TEST(Contour, RunChoosesTableAndLevel) {
 
     // Puff, dose contour: same level, puff table.
     model::FootprintTable puff2, plume2;
-    model::contour_run(rs, g, 1, 0.0, puff2, plume2, s);
+    model::contour_run(dose, g, 1, puff2, plume2, s);
     EXPECT_EQ(puff2.level, 100.0);
     expect_table(puff2);
     EXPECT_EQ(plume2.count, 0);
 
-    // Concentration contour at the grid's level; a new limit replaces it.
-    rs.contour_kind = 0;
-    rs.dose_options = {1, 0, 0, 0};
-    model::contour_run(rs, g, 2, 0.0, puff, plume, s);
-    EXPECT_EQ(plume.level, 5.0);
-    model::contour_run(rs, g, 2, 100.0, puff, plume, s);
+    // Concentration profile.
+    model::contour_run({100.0, {1, 0, 0, 0}}, g, 2, puff, plume, s);
     EXPECT_EQ(plume.level, 100.0);
     expect_table(plume);
 
-    rs.dose_options = {0, 0, 0, 0};
-    EXPECT_FALSE(model::contour_run(rs, g, 2, 100.0, puff, plume, s));
+    EXPECT_FALSE(model::contour_run({100.0, {0, 0, 0, 0}}, g, 2, puff, plume, s));
 }
 
 }  // namespace

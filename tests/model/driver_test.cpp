@@ -22,35 +22,37 @@ constexpr double kTA = 293.2;
 struct ExampleRun {
     props::PropertyStore store;
     thermo::ThermoContext ctx{store, kP, 0.0};
-    run::RunState rs;
-    run::SourceRecord src;
+    ModelInput in;
+    Source& src = in.source;
+    Atmosphere& atm = in.atmosphere;
+    DispersionResult result;
     TrackGrid g;
 
     explicit ExampleRun(std::int32_t mode) {
         props::PROPIN(store);
-        rs.chem_code = "CLX";
-        rs.release_mode = mode;
-        rs.conc_level = mode == 1 ? 10.0 : 3.0;
-        rs.wind_speed = mode == 1 ? 3.0 : 2.0;
-        rs.wind = {rs.wind_speed, mode == 1 ? 0.267 : 0.18};
-        rs.ambient_pressure = kP;
-        rs.weather[6] = kTA;
-        rs.weather[9] = 70.0;  // relative humidity, %
-        rs.surface = {4.0, 4.0};
-        rs.terrain = {0.1, kTA, 0.0};
-        rs.level = {rs.conc_level, 10.0};
-        const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
-        for (int k = 0; k < 16; ++k) rs.offsets[static_cast<std::size_t>(k)] = off[k];
+        in.chem_code = "CLX";
+        in.contour.level_of_concern = mode == 1 ? 10.0 : 3.0;
+        atm.wind_speed = mode == 1 ? 3.0 : 2.0;
+        atm.friction_velocity = mode == 1 ? 0.267 : 0.18;
+        atm.pressure = kP;
+        atm.air_temp = kTA;
+        atm.relative_humidity = 70.0;
+        atm.stability_crosswind = atm.stability_vertical = 4.0;
+        atm.roughness = 0.1;
+        atm.ground_temp = kTA;
+        atm.averaging_time = 10.0;
         src.release_mode = mode;
         src.amount = mode == 1 ? 1000.0 : 5.0;
         src.release_temp = 239.2;
         src.liquid_fraction = 0.82;
         src.initial_air = mode == 1 ? 500.0 : 2.5;
-        src.ta = kTA;
         src.initial_radius = mode == 1 ? 10.0 : 3.0;
     }
-    void go(std::int32_t mode) { disperse(ctx, rs, src, g, mode); }
-    void go() { go(rs.release_mode); }
+    void go(std::int32_t mode) {
+        src.release_mode = mode;
+        result = disperse(ctx, in, g);
+    }
+    void go() { result = disperse(ctx, in, g); }
 };
 
 TEST(Driver, AmbientAirDensity) {
@@ -96,34 +98,30 @@ TEST(Driver, OtherReleaseModesLeaveTheInitialisedGrid) {
         for (int j = 2; j <= 8; ++j) EXPECT_EQ(r.g.at(1, j), -2.0);
         for (int i = 2; i <= kRows; ++i)
             for (int j = 2; j <= kCols; ++j) ASSERT_EQ(r.g.at(i, j), 0.0);
-        EXPECT_EQ(r.src.pretravel_distance, 0.0);
+        EXPECT_EQ(r.result.pretravel_distance, 0.0);
     }
 }
 
 TEST(Driver, LevelOfConcernZeroMeansTheChemicalsDefault) {
-    // Chlorine's default level of concern is 3 ppm. The plume takes it for a
-    // deck level of 0.0, and so does the puff (whose zero threshold would
-    // otherwise leave the passive search without an end).
+    // Chlorine's default level of concern is 3 ppm; a given level stands.
+    // (The main program puts the result into the model input, for the plume
+    // and the puff alike: a zero threshold would leave the puff's passive
+    // search without an end. tests/run/dispmod_test.cpp runs such a deck.)
     props::PropertyStore store;
     props::PROPIN(store);
     EXPECT_EQ(level_of_concern_default(store, "CLX", 0.0), 3.0);
     EXPECT_EQ(level_of_concern_default(store, "CLX", 25.0), 25.0);
     for (std::int32_t mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        ExampleRun zero(mode), three(mode);
-        zero.rs.conc_level = 0.0;
-        three.rs.conc_level = 3.0;
-        zero.go();
+        ExampleRun three(mode);
+        three.in.contour.level_of_concern = 3.0;
         three.go();
-        EXPECT_EQ(zero.g.level, 3.0);
-        ASSERT_EQ(zero.g.n, three.g.n);
-        for (int i = 1; i <= kRows; ++i)
-            for (int j = 1; j <= kCols; ++j) ASSERT_EQ(zero.g.at(i, j), three.g.at(i, j));
+        EXPECT_EQ(three.g.level, 3.0);
         // The run ends where the passive peak falls to 3 ppm.
-        if (zero.g.n < kRows) {
-            EXPECT_LE(zero.g.at(zero.g.n, 4), 3.0 * (1 + 1e-9));
+        if (three.g.n < kRows) {
+            EXPECT_LE(three.g.at(three.g.n, 4), 3.0 * (1 + 1e-9));
         }
-        EXPECT_GT(zero.g.at(zero.g.n - 1, 4), 3.0);
+        EXPECT_GT(three.g.at(three.g.n - 1, 4), 3.0);
     }
 }
 
@@ -138,7 +136,7 @@ TEST(Driver, WholeRunsArePhysicallySane) {
         ASSERT_GE(n, 3);
         ASSERT_GE(i0, 2);
         ASSERT_LT(i0, n);  // these cases become passive before the level is reached
-        EXPECT_EQ(g.level, r.rs.conc_level);
+        EXPECT_EQ(g.level, r.in.contour.level_of_concern);
         for (int i = 3; i <= i0; ++i) {
             // Dense phase: the smoothed peak never exceeds the top-hat value.
             EXPECT_LE(g.at(i, 4), g.at(i, 8)) << "row " << i;
@@ -147,7 +145,7 @@ TEST(Driver, WholeRunsArePhysicallySane) {
         }
         for (int i = i0 + 1; i <= n; ++i) {
             EXPECT_EQ(g.row_temp[static_cast<std::size_t>(i)], kTA);
-            EXPECT_EQ(g.at(i, 3), r.rs.wind_speed);
+            EXPECT_EQ(g.at(i, 3), r.atm.wind_speed);
             // Passive phase: the peak falls monotonically with distance.
             if (i > i0 + 1) {
                 EXPECT_LT(g.at(i, 4), g.at(i - 1, 4)) << "row " << i;
@@ -156,9 +154,9 @@ TEST(Driver, WholeRunsArePhysicallySane) {
         // Every row but the last lies above the level of concern (the passive
         // rows are at the ambient temperature, where the threshold is the level).
         if (n < kRows) {
-            EXPECT_LE(g.at(n, 4), r.rs.conc_level * (1 + 1e-9));
+            EXPECT_LE(g.at(n, 4), r.in.contour.level_of_concern * (1 + 1e-9));
         }
-        for (int i = i0 + 1; i < n; ++i) EXPECT_GT(g.at(i, 4), r.rs.conc_level);
+        for (int i = i0 + 1; i < n; ++i) EXPECT_GT(g.at(i, 4), r.in.contour.level_of_concern);
         // The flashing release cools the cloud below the ambient temperature.
         EXPECT_LT(g.row_temp[2], kTA);
     }
@@ -169,10 +167,10 @@ TEST(Driver, LargeStablePlumeEndsAtItsLevelFarOut) {
     // stays above the level for about 4.0E7 m: the passive rows are spread
     // out to that crossing, and the last row is the first at the level.
     ExampleRun r(2);
-    r.rs.conc_level = 0.1;
-    r.rs.wind_speed = 1.5;
-    r.rs.wind = {1.5, 0.09};
-    r.rs.surface = {6.0, 6.0};
+    r.in.contour.level_of_concern = 0.1;
+    r.atm.wind_speed = 1.5;
+    r.atm.friction_velocity = 0.09;
+    r.atm.stability_crosswind = r.atm.stability_vertical = 6.0;
     r.src.amount = 1000.0;
     r.src.initial_air = 500.0;
     r.go();
@@ -185,7 +183,7 @@ TEST(Driver, LargeStablePlumeEndsAtItsLevelFarOut) {
 }
 
 TEST(Driver, PuffInLightWindNeverRunsUpwind) {
-    // Two puffs whose momentum balance, as written, diverges: 14.7 t of warm
+    // Two puffs whose explicit momentum balance diverges: 14.7 t of warm
     // chlorine in a light wind over rough ground (the side shear integral
     // turns negative as the puff spreads), and 544 kg of cold chlorine in a
     // stable 0.86 m/s wind (the explicit step swings the speed to -2.4E10 m/s
@@ -203,16 +201,16 @@ TEST(Driver, PuffInLightWindNeverRunsUpwind) {
     for (const Light& c : cases) {
         SCOPED_TRACE(c.amount);
         ExampleRun r(1);
-        r.rs.wind_speed = c.u;
-        r.rs.wind = {c.u, c.ustar};
-        r.rs.surface = {c.s1, c.s2};
-        r.rs.terrain = {c.z0, c.tg, 0.0};
-        r.rs.weather[6] = c.ta;
-        r.rs.weather[9] = c.rh;
-        r.rs.ambient_pressure = c.p;
-        r.ctx.ambient_pressure = c.p;
-        r.rs.level = {r.rs.conc_level, c.avg};
-        r.src.ta = c.ta;
+        r.atm.wind_speed = c.u;
+        r.atm.friction_velocity = c.ustar;
+        r.atm.stability_crosswind = c.s1;
+        r.atm.stability_vertical = c.s2;
+        r.atm.roughness = c.z0;
+        r.atm.ground_temp = c.tg;
+        r.atm.relative_humidity = c.rh;
+        r.atm.pressure = c.p;
+        r.atm.averaging_time = c.avg;
+        r.atm.air_temp = c.ta;
         r.src.amount = c.amount;
         r.src.initial_air = c.air;
         r.src.liquid_fraction = c.lf;
@@ -267,7 +265,7 @@ TEST(Driver, PreTravelShift) {
         std::int32_t mode;
         double x, s;           // pre-travel distance and speed in the deck
         double dx, dt;         // expected shift of distance and time
-        double x_out, s_out;   // values written back
+        double x_out, s_out;   // values used (the dispersion result)
         const char* what;
     };
     const Case cases[] = {
@@ -291,8 +289,8 @@ TEST(Driver, PreTravelShift) {
             EXPECT_NEAR(r.g.at(i, 1) - b.at(i, 1), c.dt, 1e-9) << "row " << i;
             EXPECT_EQ(r.g.at(i, 4), b.at(i, 4));
         }
-        EXPECT_EQ(r.src.pretravel_distance, c.x_out);
-        EXPECT_EQ(r.src.pretravel_speed, c.s_out);
+        EXPECT_EQ(r.result.pretravel_distance, c.x_out);
+        EXPECT_EQ(r.result.pretravel_speed, c.s_out);
     }
 }
 
@@ -300,8 +298,8 @@ TEST(Driver, DoseAccumulationRunsOnlyForDoseContours) {
     for (std::int32_t kind : {0, 1}) {
         SCOPED_TRACE(kind);
         ExampleRun r(2);
-        r.rs.contour_kind = kind;
-        r.rs.dose_options = {1, 0, 1, 0};
+        r.in.contour.kind = kind;
+        r.in.contour.dose_options = {1, 0, 1, 0};
         r.go();
         double most = 0.0;
         for (int i = 2; i <= r.g.n; ++i) most = std::max(most, r.g.at(i, 7));

@@ -39,7 +39,7 @@ struct PlumeCase {
     props::PropertyStore store;
     thermo::ThermoContext ctx{store, kP, 0.0};
     DispersionInputs in;
-    run::SourceRecord src;
+    Source src;
     TrackGrid g;
 
     PlumeCase() {
@@ -58,7 +58,6 @@ struct PlumeCase {
         src.amount = 5.0;
         src.initial_air = 2.5;
         src.initial_radius = 3.0;
-        src.ta = kTA;
         g.at(1, 4) = 2.0;
         const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
         for (int k = 0; k < 16; ++k) g.at(1, 9 + k) = off[k];

@@ -5,6 +5,7 @@
 // chemistry are in driver_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/grid.h"
@@ -58,7 +59,7 @@ struct PuffCase {
     props::PropertyStore store;
     thermo::ThermoContext ctx{store, kP, 0.0};
     DispersionInputs in;
-    run::SourceRecord src;
+    Source src;
     TrackGrid g;
 
     PuffCase() {
@@ -77,7 +78,6 @@ struct PuffCase {
         src.amount = 1000.0;
         src.initial_air = 500.0;
         src.initial_radius = 10.0;
-        src.ta = kTA;
         g.at(1, 4) = 1.0;
         const double off[16] = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
         for (int k = 0; k < 16; ++k) g.at(1, 9 + k) = off[k];
@@ -302,19 +302,24 @@ TEST(PuffIntegrator, DensePhaseSmoothingStaysBelowTopHat) {
 // ---------------------------------------------------------------------------
 
 TEST(Entrainment, VelocitiesByFormula) {
-    const run::ModelConstants k;
+    const ModelConstants k;
     struct Case {
         std::int32_t selector;
         double rho;
         double vf, ve, wt, ri;
         const char* what;
     };
-    // rho_a = 1.2, H = 2 m, u* = 0.3 m/s, s2 = 4: u_t = 0.655005 m/s.
+    // rho_a = 1.2, H = 2 m, u* = 0.3 m/s, s2 = 4: u_t = (3.11667 - 0.23333 x 4) 0.3 = 0.655005 m/s.
+    // The dense rows from the formulas of puff.h: g' = (1.5 / 1.2 - 1) 9.80665,
+    // v_f = 1.07 sqrt(H g'), v_e = 0.7 v_f, Ri = g' 5.88 H^0.48 / u_t^2.
+    const double ut = (3.11667 - 0.23333 * 4.0) * 0.3;
+    const double gp = (1.5 / 1.2 - 1.0) * 9.80665;
+    const double vf = 1.07 * std::sqrt(2.0 * gp), ri = gp * 5.88 * std::pow(2.0, 0.48) / (ut * ut);
     const Case cases[] = {
         {1, 1.2, 0.0, 0.0, 0.1965015, 0.0, "puff, Ri = 0: w_t = 0.3 u_t"},
         {2, 1.2, 0.0, 0.0, 0.1965015, 0.0, "plume, Ri = 0: the cap 0.3 u_t"},
-        {1, 1.5, 2.3693494449953976, 1.6585446114967781, 0.0011181096446832095, 46.86441258919709, "puff, dense"},
-        {2, 1.5, 2.3693494449953976, 1.6585446114967781, 0.0011181277456591664, 46.86441258919709, "plume, 0.08 / Ri"},
+        {1, 1.5, vf, 0.7 * vf, ut / std::sqrt(std::pow(ri / 0.08, 2) + 1.0 / (0.3 * 0.3)), ri, "puff, dense"},
+        {2, 1.5, vf, 0.7 * vf, ut * std::min(0.08 / ri, 0.3), ri, "plume, 0.08 / Ri"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

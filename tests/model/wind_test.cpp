@@ -1,24 +1,16 @@
 // Laying the footprint on the ground: steady-wind adjustment with its
-// cut-off and truncation flag, WINDIR.DAT and the wind meander.
+// cut-off and truncation flag, the direction lookup and the wind meander
+// (the reading of WINDIR.DAT is tested in tests/run/windfile_test.cpp).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <string>
+#include <stdexcept>
 
-#include "io/records.h"
 #include "model/grid.h"
 #include "model/wind.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr double kDeg = 0.01745329;
 
@@ -89,45 +81,36 @@ TEST(WindAdjust, CutOffKeepsTheRowsReachedInTime) {
     }
 }
 
-// Tests that write WINDIR.DAT run in a fresh temporary folder.
-class WindFile : public testing::Test {
-protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        char tmpl[] = "/tmp/wind_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    // WINDIR.DAT with t0 = 0 h, dt = 30 min and 61 directions 270, 269, ...,
-    // 210: the stored angle is then 2 x (clock hours) degrees up to 30 h.
-    static void write_ramp(const std::string& name = "WINDIR.DAT") {
-        std::ofstream f(name, std::ios::binary);
-        for (int i = 0; i < 6; ++i) f << "header " << i << "\r\n";
-        f << "   0.00000     30.00\r\n";
-        for (int k = 0; k <= 60; ++k) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%10.5f\r\n", 270.0 - k);
-            f << buf;
-        }
-    }
-    static void write_constant(double from_deg) {
-        std::ofstream f("WINDIR.DAT", std::ios::binary);
-        for (int i = 0; i < 6; ++i) f << "x\r\n";
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%10.5f%10.2f\r\n%10.5f\r\n%10.5f\r\n", 0.0, 60.0, from_deg, from_deg);
-        f << buf;
-    }
-    fs::path old_, dir_;
-};
+// In-memory wind tables, handed to the meander as its table reader.
+// ramp: t0 = 0 h, dt = 30 min and 61 directions 270, 269, ..., 210, so the
+// stored angle is 2 x (clock hours) degrees up to 30 h.
+void ramp(model::WindTable& t) {
+    t.t0 = 0.0;
+    t.dt = 30.0;
+    t.m = 61;
+    for (int k = 0; k <= 60; ++k) t.angle[static_cast<std::size_t>(k)] = k;
+}
+void constant(model::WindTable& t, double from_deg) {
+    t.t0 = 0.0;
+    t.dt = 60.0;
+    t.m = 2;
+    t.angle[0] = t.angle[1] = 270.0 - from_deg;
+}
+int g_reads = 0;  // calls of the readers below
+void from_west(model::WindTable& t) {
+    ++g_reads;
+    constant(t, 270.0);
+}
+void from_south(model::WindTable& t) {
+    ++g_reads;
+    constant(t, 180.0);
+}
+// A reader that must not be called.
+void no_table(model::WindTable&) { throw std::runtime_error("wind table read"); }
 
-TEST_F(WindFile, LookupInterpolatesAndFoldsTheDayOnce) {
-    write_ramp("windir.dat");  // found whatever the case of its name
+TEST(WindLookup, InterpolatesAndFoldsTheDayOnce) {
     model::WindTable table;
+    ramp(table);
     struct Case {
         double h, angle;
     };
@@ -144,48 +127,14 @@ TEST_F(WindFile, LookupInterpolatesAndFoldsTheDayOnce) {
         SCOPED_TRACE(testing::Message() << "h=" << c.h);
         EXPECT_NEAR(model::wind_direction_lookup(table, c.h), c.angle, 1e-9);
     }
-    EXPECT_EQ(table.m, 61);
-    // The table is read once: later lookups do not need the file.
-    fs::remove("windir.dat");
-    EXPECT_NEAR(model::wind_direction_lookup(table, 2.0), 4.0, 1e-9);
 }
 
-TEST_F(WindFile, MissingOrMalformedFileIsAFileError) {
-    struct Case {
-        const char* what;
-        const char* content;  // nullptr: no file
-        const char* in_message;
-    };
-    const Case cases[] = {
-        {"missing", nullptr, "WINDIR.DAT"},
-        {"short header", "a\r\nb\r\nc\r\n", "WINDIR.DAT"},
-        {"bad step", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n   0.00000     abc\r\n 270.00000\r\n", "record 7"},
-        {"bad direction", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n   0.00000     60.00\r\n 270.00000\r\n 2x0.0\r\n",
-         "record 9"},
-        {"no direction", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n   0.00000     60.00\r\n", "WINDIR.DAT"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove("WINDIR.DAT");
-        if (c.content) std::ofstream("WINDIR.DAT", std::ios::binary) << c.content;
-        model::WindTable table;
-        try {
-            model::wind_direction_lookup(table, 1.0);
-            ADD_FAILURE() << "no error";
-        } catch (const io::FileError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.in_message), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("WINDIR.DAT"), std::string::npos) << e.what();
-        }
-    }
-}
-
-TEST_F(WindFile, PuffFollowsTheWindUntilTheCutOffOnTheNextDay) {
-    write_ramp();
+TEST(WindMeander, PuffFollowsTheWindUntilTheCutOffOnTheNextDay) {
     model::WindTable table;
     // Release 23 h, cut-off 1 h: clock times up to 25 h, travel up to 2 h.
     const model::FootprintTable fp = table_of({100, 200, 300, 400}, {0, 3600, 7200, 7300}, {10, 20, 30, 0});
     model::FootprintArrays out;
-    model::wind_meander(table, 0, fp, 23.0, 1.0, out);
+    model::wind_meander(table, ramp, 0, fp, 23.0, 1.0, out);
     ASSERT_EQ(out.footprint_rows, 3);
     EXPECT_EQ(out.centre_x[0], 0.0);
     EXPECT_EQ(out.centre_y[0], 0.0);
@@ -199,15 +148,15 @@ TEST_F(WindFile, PuffFollowsTheWindUntilTheCutOffOnTheNextDay) {
     EXPECT_EQ(out.row_time[2], 7200.0);
 }
 
-TEST_F(WindFile, PuffSourcePointIsSetEvenWhenNoPointIsInTime) {
+TEST(WindMeander, PuffSourcePointIsSetEvenWhenNoPointIsInTime) {
     // Travel already 2.03 h at point 1 (pre-travel), release 23 h, cut-off
     // 1 h: no point is in time, but point 1 still holds the source (the plot
     // extents are taken from it), and no wind direction is needed for it
-    // (there is no WINDIR.DAT in this folder).
+    // (the table is not read).
     model::FootprintArrays out;
     out.centre_x[0] = out.centre_y[0] = out.half_width[0] = out.row_time[0] = 99.0;
     model::WindTable table;
-    model::wind_meander(table, 0, table_of({50, 100}, {7300, 8000}, {10, 0}), 23.0, 1.0, out);
+    model::wind_meander(table, no_table, 0, table_of({50, 100}, {7300, 8000}, {10, 0}), 23.0, 1.0, out);
     EXPECT_EQ(out.footprint_rows, 0);
     EXPECT_EQ(out.centre_x[0], 0.0);
     EXPECT_EQ(out.centre_y[0], 0.0);
@@ -215,14 +164,13 @@ TEST_F(WindFile, PuffSourcePointIsSetEvenWhenNoPointIsInTime) {
     EXPECT_EQ(out.row_time[0], 7300.0);
 }
 
-TEST_F(WindFile, PlumeIsTracedThroughTheWindsItMet) {
-    write_ramp();
+TEST(WindMeander, PlumeIsTracedThroughTheWindsItMet) {
     model::WindTable table;
     // Release 0 h, cut-off 1 h (taken as 25 h). Point 1 left the source at
     // 25 h (looked up as 1 h: angle 2), point 2 at 24 h (angle 48).
     const model::FootprintTable fp = table_of({0, 1000}, {0, 3600}, {10, 20});
     model::FootprintArrays out;
-    model::wind_meander(table, 1, fp, 0.0, 1.0, out);
+    model::wind_meander(table, ramp, 1, fp, 0.0, 1.0, out);
     ASSERT_EQ(out.footprint_rows, 2);
     EXPECT_NEAR(out.left_x[0], -10.0 * std::sin(2 * kDeg), 1e-9);
     EXPECT_NEAR(out.left_y[0], 10.0 * std::cos(2 * kDeg), 1e-9);
@@ -237,13 +185,12 @@ TEST_F(WindFile, PlumeIsTracedThroughTheWindsItMet) {
     EXPECT_EQ(out.half_width[1], 20.0);
 }
 
-TEST_F(WindFile, PlumeAirThatLeftBeforeTheReleaseEndsTheFootprint) {
-    write_constant(180.0);
+TEST(WindMeander, PlumeAirThatLeftBeforeTheReleaseEndsTheFootprint) {
     model::WindTable table;
     // Release 23 h, cut-off 0 h (24 h): air older than 1 h did not exist.
     model::FootprintArrays out;
-    model::wind_meander(table, 1, table_of({0, 100, 200, 300}, {0, 1800, 3600, 3601}, {5, 5, 5, 0}), 23.0, 0.0,
-                        out);
+    model::wind_meander(table, from_south, 1, table_of({0, 100, 200, 300}, {0, 1800, 3600, 3601}, {5, 5, 5, 0}),
+                        23.0, 0.0, out);
     ASSERT_EQ(out.footprint_rows, 3);
     // A constant wind from the south: a straight band along +y.
     for (std::size_t i = 0; i < 3; ++i) {
@@ -253,21 +200,22 @@ TEST_F(WindFile, PlumeAirThatLeftBeforeTheReleaseEndsTheFootprint) {
         EXPECT_NEAR(out.right_x[i], 5.0, 1e-3);
     }
     // Already point 1 is too old: no footprint.
-    model::wind_meander(table, 1, table_of({0, 100}, {3700, 4000}, {5, 0}), 23.0, 0.0, out);
+    model::wind_meander(table, no_table, 1, table_of({0, 100}, {3700, 4000}, {5, 0}), 23.0, 0.0, out);
     EXPECT_EQ(out.footprint_rows, 0);
 }
 
-TEST_F(WindFile, EachMeanderReadsTheFileAgain) {
-    const model::FootprintTable fp = table_of({0, 100}, {0, 60}, {5, 0});
+TEST(WindMeander, EachMeanderReadsTheTableOnceAgain) {
+    const model::FootprintTable fp = table_of({0, 100, 200}, {0, 60, 120}, {5, 5, 0});
     model::WindTable table;
     model::FootprintArrays out;
-    write_constant(270.0);
-    model::wind_meander(table, 0, fp, 12.0, 12.0, out);
+    g_reads = 0;
+    model::wind_meander(table, from_west, 0, fp, 12.0, 12.0, out);
     EXPECT_NEAR(out.centre_x[1], 100.0, 1e-3);
-    write_constant(180.0);
-    model::wind_meander(table, 0, fp, 12.0, 12.0, out);
+    EXPECT_EQ(g_reads, 1);  // once for all the points of the call
+    model::wind_meander(table, from_south, 0, fp, 12.0, 12.0, out);
     EXPECT_NEAR(out.centre_y[1], 100.0, 1e-3);
     EXPECT_NEAR(out.centre_x[1], 0.0, 1e-3);
+    EXPECT_EQ(g_reads, 2);
 }
 
 }  // namespace

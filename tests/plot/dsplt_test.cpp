@@ -61,10 +61,30 @@ Case puff_path() {
     return c;
 }
 
-PlotLayout render(Graphics& g, const Case& c) {
-    return render_plot(g, "NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2,
-                       c.hw, c.rt, c.n, c.extras);
+// The plot record of a case: x1, y1 the puff's centre line or the plume's
+// left edge, x2, y2 the plume's right edge.
+PlotData record(const Case& c) {
+    PlotData d;
+    d.chem_code = "NOX";
+    d.release = static_cast<ReleaseKind>(c.flag);
+    d.amount = c.amount;
+    d.plot_level = c.level;
+    d.contour_kind = c.kind;
+    d.wind_speed = c.wind;
+    d.extent_x = c.ex;
+    d.extent_y = c.ey;
+    d.n = c.n;
+    if (d.release == ReleaseKind::Plume) {
+        d.fp.left_x = c.x1, d.fp.left_y = c.y1, d.fp.right_x = c.x2, d.fp.right_y = c.y2;
+    } else {
+        d.fp.centre_x = c.x1, d.fp.centre_y = c.y1;
+    }
+    d.fp.half_width = c.hw;
+    d.fp.row_time = c.rt;
+    return d;
 }
+
+PlotLayout render(Graphics& g, const Case& c) { return render_plot(g, record(c), c.extras); }
 
 // Screen pixel of a world point of the map.
 struct MapPx {
@@ -478,8 +498,7 @@ TEST_F(DspltTest, NoGraphicsModeIsAGraphicsModeError) {
     Case c = straight_plume();
     Graphics g;
     EXPECT_THROW(render(g, c), GraphicsModeError);
-    EXPECT_THROW(dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2, c.hw,
-                       c.rt, c.n, c.extras),
+    EXPECT_THROW(dsplt(record(c), c.extras),
                  GraphicsModeError);
     EXPECT_FALSE(std::filesystem::exists(kPictureName));
 }
@@ -490,8 +509,7 @@ TEST_F(DspltTest, DspltSavesThePictureAndWaitsForOneLine) {
     std::ostringstream console;
     c.extras.keyboard = &keyboard;
     c.extras.console = &console;
-    dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2, c.hw, c.rt, c.n,
-          c.extras);
+    dsplt(record(c), c.extras);
     EXPECT_EQ(console.str(), "PRESS <ENTER> TO CONTINUE\r\n");
     std::string rest;
     std::getline(keyboard, rest);
@@ -511,11 +529,9 @@ TEST_F(DspltTest, DspltSavesThePictureAndWaitsForOneLine) {
     std::istringstream ended("");
     c.extras.keyboard = &ended;
     c.extras.console = nullptr;
-    EXPECT_NO_THROW(dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2,
-                          c.hw, c.rt, c.n, c.extras));
+    EXPECT_NO_THROW(dsplt(record(c), c.extras));
     c.extras.keyboard = nullptr;
-    EXPECT_NO_THROW(dsplt("NOX", c.flag, c.amount, c.level, c.kind, c.wind, c.x1, c.ex, c.y1, c.ey, c.x2, c.y2,
-                          c.hw, c.rt, c.n, c.extras));
+    EXPECT_NO_THROW(dsplt(record(c), c.extras));
 }
 
 }  // namespace

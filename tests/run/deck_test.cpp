@@ -13,6 +13,7 @@
 #include "io/records.h"
 #include "props/store.h"
 #include "run/deck.h"
+#include "run/modelinput.h"
 
 namespace fs = std::filesystem;
 
@@ -137,12 +138,38 @@ TEST_F(Deck, EveryFieldAtItsColumns) {
     EXPECT_EQ(rs_.contour_kind, 1);
     EXPECT_DOUBLE_EQ(rs_.dose_level, 12345.678);
 
-    // Fixed model parameters.
-    EXPECT_EQ(rs_.offset_count, 16);
+    // The model's input built from it: each input from its deck field, the
+    // fixed offsets and constants.
+    const model::ModelInput in = run::model_input(rs_, src_, 7.5);
+    EXPECT_EQ(in.chem_code, "CLX");
+    EXPECT_EQ(in.source.release_mode, 5);
+    EXPECT_DOUBLE_EQ(in.source.amount, 250.0);
+    EXPECT_DOUBLE_EQ(in.source.release_temp, 239.2);
+    EXPECT_DOUBLE_EQ(in.source.liquid_fraction, 0.75);
+    EXPECT_DOUBLE_EQ(in.source.initial_air, 10.0);
+    EXPECT_DOUBLE_EQ(in.source.initial_radius, 5.5);
+    EXPECT_DOUBLE_EQ(in.source.heat_added, 1.0e5);
+    EXPECT_DOUBLE_EQ(in.source.pretravel_distance, 500.0);
+    EXPECT_DOUBLE_EQ(in.source.pretravel_speed, 1.5);
+    const model::Atmosphere& a = in.atmosphere;
+    EXPECT_DOUBLE_EQ(a.wind_speed, 3.5);
+    EXPECT_DOUBLE_EQ(a.friction_velocity, 0.25);
+    EXPECT_DOUBLE_EQ(a.air_temp, 293.1);
+    EXPECT_DOUBLE_EQ(a.relative_humidity, 65.5);
+    EXPECT_DOUBLE_EQ(a.pressure, 101300.0);
+    EXPECT_DOUBLE_EQ(a.roughness, 0.03);
+    EXPECT_DOUBLE_EQ(a.ground_temp, 295.0);
+    EXPECT_DOUBLE_EQ(a.stability_crosswind, 3.5);
+    EXPECT_DOUBLE_EQ(a.stability_vertical, 4.5);
+    EXPECT_DOUBLE_EQ(a.averaging_time, 60.0);
+    EXPECT_EQ(in.contour.kind, 1);
+    EXPECT_DOUBLE_EQ(in.contour.level_of_concern, 7.5);  // as given, not the deck's 25.5
+    EXPECT_DOUBLE_EQ(in.contour.dose_level, 12345.678);
+    EXPECT_EQ(in.contour.dose_options, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
     const std::array<double, 16> offsets = {0.1, 0.3, 0.6, 1.0, 1.5, 2.0, 2.5, 5.0,
                                             10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 5000.0};
-    EXPECT_EQ(rs_.offsets, offsets);
-    const run::ModelConstants& c = rs_.constants;
+    EXPECT_EQ(in.offsets, offsets);
+    const model::ModelConstants& c = in.switches.constants;
     EXPECT_EQ(c.leading_switch, 1);
     EXPECT_DOUBLE_EQ(c.front_froude, 1.07);
     EXPECT_DOUBLE_EQ(c.edge_entrainment, 0.7);
@@ -183,8 +210,9 @@ TEST_F(Deck, AmmoniaSwitchesOnlyForUpperCaseCode) {
         rs_ = run::RunState{};
         ASSERT_EQ(read(), 0);
         EXPECT_EQ(rs_.chem_code, c.code);
-        EXPECT_EQ(rs_.constants.density_switch, c.density);
-        EXPECT_EQ(rs_.constants.richardson_switch, c.richardson);
+        const model::ModelConstants k = run::model_input(rs_, src_, 1.0).switches.constants;
+        EXPECT_EQ(k.density_switch, c.density);
+        EXPECT_EQ(k.richardson_switch, c.richardson);
     }
 }
 
@@ -199,10 +227,9 @@ TEST_F(Deck, MissingLastRecordFailsAfterThePause) {
     EXPECT_EQ(rest, "NEXT");
     EXPECT_NE(err_.find("DISP.INP"), std::string::npos) << err_;
     EXPECT_NE(err_.find("record 14"), std::string::npos) << err_;
-    // Values already read stay; the fixed parameters are not set.
+    // Values already read stay; the copies made after a complete deck are not.
     EXPECT_EQ(rs_.dose_options, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
     EXPECT_DOUBLE_EQ(src_.amount, 250.0);
-    EXPECT_EQ(rs_.offsets[0], 0.0);
     EXPECT_DOUBLE_EQ(rs_.storage[2], 0.0);
 }
 

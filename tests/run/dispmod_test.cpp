@@ -13,7 +13,7 @@
 
 #include "io/records.h"
 #include "run/dispmod.h"
-#include "run/plotfile.h"
+#include "plot/plotfile.h"
 
 namespace fs = std::filesystem;
 
@@ -393,7 +393,7 @@ TEST_F(Run, ReEntryPoints) {
         {"limit changed", "\n1\n1\nRET\n20\n4\n\n1\n4\n\n4\n",
          {kAdjust, kWriting, kWriting, kClear, kWriting, kClear}, 2},
     };
-    std::vector<run::PlotData> plots;
+    std::vector<plot::PlotData> plots;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(io::find_case_file("XXSAVEXX.OUT").value_or("XXSAVEXX.OUT"));
@@ -402,7 +402,7 @@ TEST_F(Run, ReEntryPoints) {
         expected.insert(expected.end(), c.second_pass.begin(), c.second_pass.end());
         EXPECT_EQ(main_messages(), expected);
         EXPECT_EQ(report_blocks(), c.blocks);
-        plots.push_back(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")));
+        plots.push_back(plot::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")));
     }
     EXPECT_DOUBLE_EQ(plots[0].plot_level, 10.0);
     // After the limit change the plot file shows the new limit, and the
@@ -487,7 +487,7 @@ TEST_F(Run, ScriptedSessionLimitChangeSaveAndQuit) {
               " CLS\r\n");
     // Two computing passes, two report blocks; the plot file holds the new limit.
     EXPECT_EQ(report_blocks(), 2);
-    EXPECT_DOUBLE_EQ(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, 20.0);
+    EXPECT_DOUBLE_EQ(plot::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, 20.0);
     EXPECT_FALSE(fs::exists("case.dat.new"));
 }
 
@@ -500,9 +500,30 @@ TEST_F(Run, ZeroLevelOfConcernPlotsTheChemicalsDefault) {
     // shows the level in force as its minimum; then the input ends.
     ASSERT_EQ(run("\n1\n1\n"), 0) << err_;
     const double chlorine_default = 3.0;  // ppm, ERPG-2 of the chlorine property file
-    EXPECT_DOUBLE_EQ(run::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, chlorine_default);
+    EXPECT_DOUBLE_EQ(plot::read_plot_file(*io::find_case_file("TSTDSPLT.DAT")).plot_level, chlorine_default);
     const auto recs = records();
     EXPECT_NE(std::find(recs.begin(), recs.end(), "display,clim,=" + io::free_real(chlorine_default)), recs.end());
+}
+
+TEST_F(Run, ZeroLevelOfConcernRunsAtTheChemicalsDefault) {
+    // Level 0.0 and level 3.0 (chlorine's default) give the same outputs, for
+    // the puff (whose passive phase would never end at a zero threshold) and
+    // the plume.
+    for (const char* example : {"chlorine-puff", "chlorine-dose-meander"}) {
+        SCOPED_TRACE(example);
+        std::string outputs[2];
+        for (int k = 0; k < 2; ++k) {
+            use_example(example);
+            for (const char* name : {"XXSAVEXX.OUT", "TSTDSPLT.DAT"})  // the report is appended to
+                if (const auto p = io::find_case_file(name)) fs::remove(*p);
+            auto lines = deck_lines();
+            set_column(lines, 9, 2, k == 0 ? "      0.0" : "      3.0");
+            write_deck(lines);
+            ASSERT_EQ(run(), 0) << err_;
+            outputs[k] = slurp(*io::find_case_file("XXSAVEXX.OUT")) + slurp(*io::find_case_file("TSTDSPLT.DAT"));
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+    }
 }
 
 TEST_F(Run, GraphicsModeFailureStatus) {

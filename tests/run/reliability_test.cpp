@@ -20,7 +20,8 @@
 #include "props/store.h"
 #include "run/atmosphere.h"
 #include "run/dispmod.h"
-#include "run/plotfile.h"
+#include "run/windfile.h"
+#include "plot/plotfile.h"
 #include "run/results.h"
 #include "tests/support/file_limit.h"
 
@@ -199,23 +200,23 @@ TEST_F(Reliability, ValuesThatAreNotFiniteReachNoFileAndNoIntegerConversion) {
     fp.time = {0.0, 60.0, nan};
     fp.distance = {0.0, 100.0, 200.0};
     model::FootprintArrays out;
-    EXPECT_NE(non_finite_message([&] { model::wind_meander(table, 1, fp, 12.0, 13.0, out); }), "");
+    EXPECT_NE(non_finite_message([&] { model::wind_meander(table, run::read_wind_table, 1, fp, 12.0, 13.0, out); }), "");
     // (A puff stops at a time that is not finite: its rows are counted while
     // the time compares below the cut-off, which NaN never does.)
 
     // The plot data file: row 3 of the footprint holds NaN.
     spit("TSTDSPLT.DAT", "old plot\r\n");
-    run::PlotData d;
+    plot::PlotData d;
     d.chem_code = "CLX";
     d.n = 4;
     d.fp.left_y[2] = nan;
-    msg = non_finite_message([&] { run::write_plot_file(d); });
+    msg = non_finite_message([&] { plot::write_plot_file(d); });
     EXPECT_NE(msg.find("row 3"), std::string::npos) << msg;
     EXPECT_NE(msg.find("left edge y"), std::string::npos) << msg;
     EXPECT_NE(msg.find("likely cause"), std::string::npos) << msg;
     d.fp.left_y[2] = 0.0;
     d.extent_x = inf;
-    EXPECT_NE(non_finite_message([&] { run::write_plot_file(d); }).find("extent x"), std::string::npos);
+    EXPECT_NE(non_finite_message([&] { plot::write_plot_file(d); }).find("extent x"), std::string::npos);
     EXPECT_EQ(slurp("TSTDSPLT.DAT"), "old plot\r\n");
 
     // CD.OUT: the cloud history, row 5 column 4.

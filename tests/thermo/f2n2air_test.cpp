@@ -12,6 +12,7 @@
 
 #include "props/store.h"
 #include "thermo/cloudstate.h"
+#include "mixture_test_util.h"
 
 namespace {
 
@@ -275,18 +276,8 @@ TEST_F(FluorineCloud, NoAirIsTheReleaseItself) {
     ctx.nitrogen_mass = 0.0;
 }
 
-void expect_no_result(const CloudState& cs, double t) {
-    EXPECT_EQ(cs.cloud_temp, t);
-    EXPECT_EQ(cs.cloud_density, 0.0);
-    EXPECT_EQ(cs.cloud_volume, 0.0);
-    EXPECT_EQ(cs.species_count, 4);
-    for (int k = 0; k < thermo::kSpecies; ++k) {
-        EXPECT_EQ(cs.species[k], "   ") << k;
-        EXPECT_EQ(cs.vapour[k], 0.0) << k;
-        EXPECT_EQ(cs.liquid[k], 0.0) << k;
-        EXPECT_EQ(cs.solid[k], 0.0) << k;
-    }
-}
+// "No result": the cleared state every cloud model leaves.
+using mixture_test::expect_no_result;
 
 void make_dirty(CloudState& cs) {
     cs.cloud_density = cs.cloud_volume = -1.0;
@@ -300,7 +291,7 @@ TEST_F(FluorineCloud, HotterThan373KIsNoResult) {
     CloudState cs = make({1.0, 1000.0, 0.01, 298.15, 50.0});
     make_dirty(cs);
     EXPECT_EQ(thermo::f2_cloud(ctx, cs).stage, F2Stage::too_hot);
-    expect_no_result(cs, 373.2);
+    expect_no_result(cs);
 }
 
 TEST_F(FluorineCloud, GuardsGiveNoResult) {
@@ -310,7 +301,7 @@ TEST_F(FluorineCloud, GuardsGiveNoResult) {
     CloudState cs = make({1.0, 85.0, 1.0, 298.15, 0.0});
     make_dirty(cs);
     EXPECT_EQ(thermo::f2_cloud(ctx, cs).stage, F2Stage::guard);
-    expect_no_result(cs, 273.2);
+    expect_no_result(cs);
     ctx.ambient_pressure = 101325.0;
 
     // Bad inputs.
@@ -318,7 +309,7 @@ TEST_F(FluorineCloud, GuardsGiveNoResult) {
         CloudState bad = make(in);
         make_dirty(bad);
         EXPECT_EQ(thermo::f2_cloud(ctx, bad).stage, F2Stage::guard);
-        expect_no_result(bad, 0.0);
+        expect_no_result(bad);
     }
 
     double m = -1.0;

@@ -94,7 +94,7 @@ TEST(Hfpreos, PureHfUsesOnlyTheHfComponent) {
             double z = 0.0, phi = 0.0;
             pure_hf_pr(t, p_mmhg / 760.0, z, phi);
             EXPECT_NEAR(vs.z_vapour, z, 1e-6);
-            EXPECT_NEAR(vs.phi_hf, phi, 1e-4 * phi);  // 2.8284, 2.4142, 0.4142 as written
+            EXPECT_NEAR(vs.phi_hf, phi, 1e-4 * phi);  // constants 2.8284, 2.4142, 0.4142 (2 sqrt 2, 1 + sqrt 2, sqrt 2 - 1 to 4 decimals)
             EXPECT_LT(vs.z_vapour, 1.0);              // attraction dominates at these states
         }
     }

@@ -11,6 +11,7 @@
 
 #include "props/store.h"
 #include "thermo/cloudstate.h"
+#include "mixture_test_util.h"
 
 namespace {
 
@@ -54,16 +55,8 @@ void expect_codes(const CloudState& cs) {
     for (int k = 0; k < 7; ++k) EXPECT_EQ(cs.species[k], codes[k]) << k;
 }
 
-void expect_no_result(const CloudState& cs) {
-    expect_codes(cs);
-    EXPECT_EQ(cs.cloud_temp, 0.0);
-    EXPECT_EQ(cs.cloud_density, 0.0);
-    EXPECT_EQ(cs.cloud_volume, 0.0);
-    for (int k = 0; k < thermo::kSpecies; ++k) {
-        EXPECT_EQ(cs.liquid[k], 0.0) << k;
-        EXPECT_EQ(cs.vapour[k], 0.0) << k;
-    }
-}
+// "No result": the cleared state every cloud model leaves.
+using mixture_test::expect_no_result;
 
 // Ambient water of the air, mol per kg of moist air (the vapour-pressure
 // correlation the model states for the air, mmHg at T in K).
@@ -278,7 +271,7 @@ TEST(Hfthrm, PressurePassBoundLetsTheVapourSearchGoOn) {
     expect_mixed_cloud(cs, in);
 }
 
-TEST(Hfthrm, BadInputsGiveNoResultWithTheCodes) {
+TEST(Hfthrm, BadInputsGiveNoResult) {
     const In cases[] = {
         {0.0, 0.5, 292.7, 10.0, 298.15, 50.0, 0.0},     // no chemical (CLUDCC sends this to the generic model)
         {-1.0, 0.5, 292.7, 10.0, 298.15, 50.0, 0.0},

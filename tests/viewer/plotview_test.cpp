@@ -20,7 +20,7 @@
 #include "plot/dsplt.h"
 #include "plot/graphics.h"
 #include "props/store.h"
-#include "run/plotfile.h"
+#include "plot/plotfile.h"
 
 namespace {
 
@@ -213,17 +213,17 @@ TEST_F(PlotviewTest, ProgramReportsItsFailuresAndExitStatus) {
 TEST_F(PlotviewTest, RedrawOfAFileWrittenByTheRunIsTheSamePicture) {
     for (std::int32_t flag : {0, 1}) {
         SCOPED_TRACE(flag);
-        run::PlotData d;
+        plot::PlotData d;
         d.chem_code = "CLX";
         d.n = 30;
         d.contour_kind = flag;
-        d.plume_flag = flag;
+        d.release = static_cast<plot::ReleaseKind>(flag);
         d.amount = flag ? 12345.678 : 54321.987;  // 7 digits in the label, 6 in the file
         d.plot_level = 12.345678;
         d.wind_speed = 2.2222222;
         d.hazard_area = 98765.4321;
         d.max_hazard_distance = 1987.65432;
-        model::FootprintArrays& a = d.fp;
+        plot::PlotFootprint& a = d.fp;
         for (int i = 0; i < d.n; ++i) {
             const double s = 66.666667 * (i + 1), w = 150.0 * std::sin(3.14159 * (i + 1) / d.n) + 3.333333;
             a.centre_x[i] = s * 0.8, a.centre_y[i] = s * 0.6 + 0.123456789;
@@ -237,7 +237,6 @@ TEST_F(PlotviewTest, RedrawOfAFileWrittenByTheRunIsTheSamePicture) {
             d.extent_x = std::max(d.extent_x, ex);
             d.extent_y = std::max(d.extent_y, ey);
         }
-        a.footprint_rows = d.n;
 
         // As the run draws it.
         auto store = std::make_unique<props::PropertyStore>();
@@ -245,13 +244,10 @@ TEST_F(PlotviewTest, RedrawOfAFileWrittenByTheRunIsTheSamePicture) {
         plot::PlotExtras extras;
         extras.chem_name = props::CHMNAM(*store, "CLX");
         extras.max_hazard_distance = d.max_hazard_distance;
-        const plot::Row& x1 = flag ? a.left_x : a.centre_x;
-        const plot::Row& y1 = flag ? a.left_y : a.centre_y;
-        plot::dsplt(d.chem_code, d.plume_flag, d.amount, d.plot_level, d.contour_kind, d.wind_speed, x1, d.extent_x,
-                    y1, d.extent_y, a.right_x, a.right_y, a.half_width, a.row_time, d.n, extras);
+        plot::dsplt(d, extras);
         const std::string shown = slurp(plot::kPictureName);
         ASSERT_FALSE(shown.empty());
-        run::write_plot_file(d);
+        plot::write_plot_file(d);
         fs::remove(plot::kPictureName);
 
         std::istringstream keyboard("");

@@ -9,44 +9,65 @@
 //   records 3..   free, one per footprint row i = 1..n:
 //                 TSTDSPLT.DAT: left x, left y, right x, right y, centre x,
 //                               centre y, half width, time
-//                 TSTDSPLT.cop: plume flag 1: left x, left y, right x,
-//                               right y, time; flag 0: centre x, centre y,
-//                               right x, right y, half width, time; other
-//                               flags: no row records
-#include "run/plotfile.h"
+//                 TSTDSPLT.cop: plume flag 1 (ReleaseKind::Plume): left x,
+//                               left y, right x, right y, time; flag 0
+//                               (Puff): centre x, centre y, right x,
+//                               right y, half width, time; other flags: no
+//                               row records
+#include "plot/plotfile.h"
 
 #include <vector>
 
+#include "io/finite.h"
 #include "io/records.h"
-#include "run/finite.h"
-#include "plot/dsplt.h"
 
-namespace run {
+namespace plot {
 
 namespace {
 
 const char* const kPlotName = "TSTDSPLT.DAT";
 const char* const kCopyName = "TSTDSPLT.cop";
 
-// A REAL value of the plot files, written to plot::kPlotFileDigits digits.
-io::FreeItem real(double v) { return io::FreeItem(v, plot::kPlotFileDigits); }
+// A REAL value of the plot files, written to kPlotFileDigits digits.
+io::FreeItem real(double v) { return io::FreeItem(v, kPlotFileDigits); }
 
 void write_head(io::TextOut& f, const PlotData& d) {
     io::write_line(f, io::fmt_A(d.chem_code, 3));
-    io::write_free(f, {d.n, d.contour_kind, d.plume_flag, real(d.amount), real(d.extent_x), real(d.extent_y),
+    io::write_free(f, {d.n, d.contour_kind, static_cast<std::int32_t>(d.release), real(d.amount), real(d.extent_x), real(d.extent_y),
                        real(d.plot_level), real(d.wind_speed), real(d.hazard_area), real(d.max_hazard_distance)});
 }
 
-int row_count(const PlotData& d) { return d.n < 0 ? 0 : (d.n > model::kPoints ? model::kPoints : d.n); }
+int row_count(const PlotData& d) { return d.n < 0 ? 0 : (d.n > kPlotRows ? kPlotRows : d.n); }
 
 }  // namespace
+
+void check_plot_finite(const PlotData& d) {
+    constexpr std::string_view where = "TSTDSPLT.DAT";
+    const double head[] = {d.amount, d.extent_x, d.extent_y, d.plot_level, d.wind_speed, d.hazard_area,
+                           d.max_hazard_distance};
+    const char* const names[] = {"chemical amount", "extent x (m)", "extent y (m)", "plot level",
+                                 "wind speed (m/s)", "hazard area (m2)", "greatest hazard distance (m)"};
+    for (std::size_t k = 0; k < std::size(head); ++k) io::require_finite(head[k], where, names[k], 0, io::kModelCause);
+    struct Column {
+        const Row* v;
+        const char* name;
+    };
+    const PlotFootprint& a = d.fp;
+    const Column cols[] = {{&a.left_x, "left edge x (m)"},   {&a.left_y, "left edge y (m)"},
+                           {&a.right_x, "right edge x (m)"}, {&a.right_y, "right edge y (m)"},
+                           {&a.centre_x, "centre x (m)"},    {&a.centre_y, "centre y (m)"},
+                           {&a.half_width, "half width (m)"}, {&a.row_time, "time (s)"}};
+    for (int i = 1; i <= row_count(d); ++i)
+        for (const Column& c : cols)
+            io::require_finite((*c.v)[static_cast<std::size_t>(i - 1)], where, c.name, i, io::kModelCause);
+}
 
 void write_plot_file(const PlotData& d) {
     check_plot_finite(d);  // no row of a state that is not finite
     io::TextOut f;
     io::open_out(f, io::case_output_path(kPlotName), kPlotName);
     write_head(f, d);
-    const model::FootprintArrays& a = d.fp;
+    const PlotFootprint& a = d.fp;
     for (std::size_t u = 0; u < static_cast<std::size_t>(row_count(d)); ++u)
         io::write_free(f, {real(a.left_x[u]), real(a.left_y[u]), real(a.right_x[u]), real(a.right_y[u]),
                            real(a.centre_x[u]), real(a.centre_y[u]), real(a.half_width[u]), real(a.row_time[u])});
@@ -62,7 +83,7 @@ PlotData read_plot_file(const std::filesystem::path& path) {
     io::start_free_record(f);
     d.n = io::next_int(f);
     d.contour_kind = io::next_int(f);
-    d.plume_flag = io::next_int(f);
+    d.release = static_cast<ReleaseKind>(io::next_int(f));
     d.amount = io::next_real(f);
     d.extent_x = io::next_real(f);
     d.extent_y = io::next_real(f);
@@ -70,11 +91,11 @@ PlotData read_plot_file(const std::filesystem::path& path) {
     d.wind_speed = io::next_real(f);
     d.hazard_area = io::next_real(f);
     d.max_hazard_distance = io::next_real(f);
-    if (d.n < 0 || d.n > model::kPoints)
+    if (d.n < 0 || d.n > kPlotRows)
         io::file_error(f.name, "bad record 2: " + std::to_string(d.n) + " footprint rows (0 to " +
-                                   std::to_string(model::kPoints) + " expected)");
+                                   std::to_string(kPlotRows) + " expected)");
 
-    model::FootprintArrays& a = d.fp;
+    PlotFootprint& a = d.fp;
     for (std::size_t u = 0; u < static_cast<std::size_t>(d.n); ++u) {
         io::start_free_record(f);
         a.left_x[u] = io::next_real(f);
@@ -86,7 +107,6 @@ PlotData read_plot_file(const std::filesystem::path& path) {
         a.half_width[u] = io::next_real(f);
         a.row_time[u] = io::next_real(f);
     }
-    a.footprint_rows = d.n;
     return d;
 }
 
@@ -94,16 +114,16 @@ void write_plot_copy(const PlotData& d) {
     io::TextOut f;
     io::open_out(f, io::case_output_path(kCopyName), kCopyName);
     write_head(f, d);
-    const model::FootprintArrays& a = d.fp;
+    const PlotFootprint& a = d.fp;
     for (std::size_t u = 0; u < static_cast<std::size_t>(row_count(d)); ++u) {
-        if (d.plume_flag == 1)
+        if (d.release == ReleaseKind::Plume)
             io::write_free(f, {real(a.left_x[u]), real(a.left_y[u]), real(a.right_x[u]), real(a.right_y[u]),
                                real(a.row_time[u])});
-        else if (d.plume_flag == 0)
+        else if (d.release == ReleaseKind::Puff)
             io::write_free(f, {real(a.centre_x[u]), real(a.centre_y[u]), real(a.right_x[u]), real(a.right_y[u]),
                                real(a.half_width[u]), real(a.row_time[u])});
     }
     io::close_out(f);
 }
 
-}  // namespace run
+}  // namespace plot

@@ -14,16 +14,14 @@
 #include <vector>
 
 #include "io/records.h"
-#include "run/plotfile.h"
+#include "plot/plotfile.h"
+#include "tests/support/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using support::slurp;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -44,19 +42,14 @@ std::vector<double> values_of(const std::vector<std::string>& lines, std::size_t
     return v;
 }
 
-class PlotFile : public testing::Test {
+class PlotFile : public support::ScratchTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        char tmpl[] = "/tmp/plotfile_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-
+        support::ScratchTest::SetUp();
         d_.chem_code = "NOX";
         d_.n = 3;
         d_.contour_kind = 1;
-        d_.plume_flag = 1;
+        d_.release = plot::ReleaseKind::Plume;
         d_.amount = 12.3456789;
         d_.extent_x = 1234567.89;
         d_.extent_y = -0.000123456789;
@@ -66,7 +59,7 @@ protected:
         d_.max_hazard_distance = 314.159265;
         for (std::size_t i = 0; i < 3; ++i) {
             const double k = static_cast<double>(i) + 1.0;
-            model::FootprintArrays& a = d_.fp;
+            plot::PlotFootprint& a = d_.fp;
             a.left_x[i] = 100.0 / 3.0 * k;
             a.left_y[i] = -7.777777 * k;
             a.right_x[i] = 1.0e-5 / k;
@@ -77,12 +70,7 @@ protected:
             a.row_time[i] = 3600.0 * k + 0.123456;
         }
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    fs::path old_, dir_;
-    run::PlotData d_;
+    plot::PlotData d_;
 };
 
 // Read back within half a unit of the 6th significant digit.
@@ -91,13 +79,13 @@ void expect_6_digits(double got, double want, const char* what) {
 }
 
 TEST_F(PlotFile, WrittenValuesReadBackTo6SignificantDigits) {
-    run::write_plot_file(d_);
-    const run::PlotData r = run::read_plot_file("TSTDSPLT.DAT");
+    plot::write_plot_file(d_);
+    const plot::PlotData r = plot::read_plot_file("TSTDSPLT.DAT");
     EXPECT_EQ(r.chem_code, "NOX");
     EXPECT_EQ(r.n, 3);
-    EXPECT_EQ(r.fp.footprint_rows, 3);
+    EXPECT_EQ(r.n, 3);
     EXPECT_EQ(r.contour_kind, 1);
-    EXPECT_EQ(r.plume_flag, 1);
+    EXPECT_EQ(r.release, plot::ReleaseKind::Plume);
     expect_6_digits(r.amount, d_.amount, "amount");
     expect_6_digits(r.extent_x, d_.extent_x, "extent_x");
     expect_6_digits(r.extent_y, d_.extent_y, "extent_y");
@@ -107,7 +95,7 @@ TEST_F(PlotFile, WrittenValuesReadBackTo6SignificantDigits) {
     expect_6_digits(r.max_hazard_distance, d_.max_hazard_distance, "max_hazard_distance");
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i + 1);
-        const model::FootprintArrays &a = r.fp, &b = d_.fp;
+        const plot::PlotFootprint &a = r.fp, &b = d_.fp;
         expect_6_digits(a.left_x[i], b.left_x[i], "left_x");
         expect_6_digits(a.left_y[i], b.left_y[i], "left_y");
         expect_6_digits(a.right_x[i], b.right_x[i], "right_x");
@@ -122,7 +110,7 @@ TEST_F(PlotFile, WrittenValuesReadBackTo6SignificantDigits) {
 TEST_F(PlotFile, LayoutRecordsSpanSeveralLines) {
     // An earlier, longer file is replaced whole.
     { std::ofstream("tstdsplt.dat", std::ios::binary) << std::string(5000, 'x'); }
-    run::write_plot_file(d_);
+    plot::write_plot_file(d_);
     EXPECT_FALSE(fs::exists("TSTDSPLT.DAT"));
     const std::vector<std::string> lines = lines_of(slurp("tstdsplt.dat"));
     // Record 1 without a leading blank; record 2 (10 values) on two lines;
@@ -145,11 +133,11 @@ TEST_F(PlotFile, ReaderTakesValuesAcrossLinesAndStartsEachRecordOnANewLine) {
         << "HFX\r\n 2 0\r\n 1\r\n 10.5 100 200\r\n 5, 2.5, 50\n 75\r\n"
         << " 1\r\n2\r\n3,\r\n4\r\n5\r\n6\r\n7\r\n8 99\r\n"
         << " 9 10 11 12 13 14\r\n 15 16\r\n";
-    const run::PlotData r = run::read_plot_file("plot.plt");
+    const plot::PlotData r = plot::read_plot_file("plot.plt");
     EXPECT_EQ(r.chem_code, "HFX");
     EXPECT_EQ(r.n, 2);
     EXPECT_EQ(r.contour_kind, 0);
-    EXPECT_EQ(r.plume_flag, 1);
+    EXPECT_EQ(r.release, plot::ReleaseKind::Plume);
     EXPECT_EQ(r.amount, 10.5);
     EXPECT_EQ(r.max_hazard_distance, 75.0);
     EXPECT_EQ(r.fp.left_x[0], 1.0);
@@ -179,7 +167,7 @@ TEST_F(PlotFile, MissingShortOrBadFileIsAFileError) {
         fs::remove("TSTDSPLT.DAT");
         if (c.content) std::ofstream("TSTDSPLT.DAT", std::ios::binary) << c.content;
         try {
-            run::read_plot_file("TSTDSPLT.DAT");
+            plot::read_plot_file("TSTDSPLT.DAT");
             ADD_FAILURE() << "no error";
         } catch (const io::FileError& e) {
             const std::string msg = e.what();
@@ -189,15 +177,15 @@ TEST_F(PlotFile, MissingShortOrBadFileIsAFileError) {
     }
 }
 
-TEST_F(PlotFile, CopyRowsDependOnThePlumeFlag) {
+TEST_F(PlotFile, CopyRowsDependOnTheReleaseKind) {
     struct Case {
         std::int32_t flag;
         std::size_t per_row;  // values per row record
     };
     for (const Case c : {Case{1, 5}, Case{0, 6}, Case{2, 0}}) {
         SCOPED_TRACE(testing::Message() << "flag " << c.flag);
-        d_.plume_flag = c.flag;
-        run::write_plot_copy(d_);
+        d_.release = static_cast<plot::ReleaseKind>(c.flag);
+        plot::write_plot_copy(d_);
         const std::vector<std::string> lines = lines_of(slurp("TSTDSPLT.cop"));
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[0], "NOX");
@@ -206,7 +194,7 @@ TEST_F(PlotFile, CopyRowsDependOnThePlumeFlag) {
         ASSERT_EQ(rows.size(), 3 * c.per_row);
         if (c.per_row == 0) continue;
         EXPECT_EQ(lines.size(), 3u + 3u);  // each row record fits one line
-        const model::FootprintArrays& a = d_.fp;
+        const plot::PlotFootprint& a = d_.fp;
         for (std::size_t i = 0; i < 3; ++i) {
             const double* row = &rows[i * c.per_row];
             const std::vector<double> want =
