@@ -166,26 +166,35 @@ void write_whole_file(const fs::path& path, std::string_view bytes, const std::s
 }
 
 void append_whole_block(const fs::path& path, std::string_view bytes, const std::string& name) {
+    // A kill can cut a single write() to a regular file at a page boundary,
+    // so the block is not written onto the end of the file in place: the
+    // file and the block go into a new copy, renamed over the file. A reader
+    // sees the earlier report or the report with the whole block.
     const fs::path target = writable_target(path, name);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int e = errno;
-        file_error(name, "file cannot be opened for appending (" + errno_text(e) + ")");
-    }
-    struct stat st {};
-    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-    int e = write_all(fd, bytes);
-    if (e == 0 && ::fsync(fd) != 0) e = errno;
-    if (e != 0) {
-        // Cut off what part of the block reached the file.
-        if (before >= 0 && ::ftruncate(fd, before) == 0) ::fsync(fd);
+    std::string all;
+    if (const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char buf[65536];
+        for (;;) {
+            const ssize_t k = ::read(fd, buf, sizeof buf);
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0) {
+                const int e = errno;
+                ::close(fd);
+                file_error(name, "cannot be read to extend it (" + errno_text(e) + ")");
+            }
+            if (k == 0) break;
+            all.append(buf, static_cast<std::size_t>(k));
+        }
         ::close(fd);
-        file_error(name, "write failed (" + errno_text(e) + "); the block is not added and the earlier content is kept");
+    } else if (errno != ENOENT) {
+        const int e = errno;
+        file_error(name, "cannot be read to extend it (" + errno_text(e) + ")");
     }
-    if (::close(fd) != 0) {
-        e = errno;
-        file_error(name, "write failed (" + errno_text(e) + ")");
-    }
+    all.append(bytes);
+    WholeFile f;
+    begin_whole_file(f, target, name);
+    write_whole_file_bytes(f, all);
+    commit_whole_file(f);
 }
 
 int remove_stale_temporaries() {

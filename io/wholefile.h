@@ -4,8 +4,9 @@
 // disk (fsync) and renamed over the old one, so that a reader (another
 // program, or the next run after a crash or a kill) finds either the old file
 // or the whole new one, never a cut one. An appended file (the results
-// report) gets each block in one write, flushed; a block that cannot be
-// written whole is cut off again, so the file keeps its earlier length.
+// report) is extended the same way: its content and the new block go into
+// the temporary file, so it holds the earlier blocks or those and the whole
+// new one.
 //
 // Before anything is written the target is checked: a symbolic link whose
 // target lies outside the case folder (the current folder) is not written
@@ -56,9 +57,11 @@ void commit_whole_file(WholeFile& f);
 // The three steps at once: `bytes` become the whole content of `path`.
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes, const std::string& name);
 
-// Appends `bytes` to `path` (created when missing) in one write and flushes
-// it to the disk. When the block cannot be written whole the file is cut back
-// to its length before the call and FileError names the file.
+// Extends `path` (created when missing) by `bytes`, whole or not at all: the
+// file's content and the block are written to a temporary file renamed over
+// it (a kill can cut a single write in place at a page boundary). When the
+// block cannot be written the file keeps its earlier content and FileError
+// names it.
 void append_whole_block(const std::filesystem::path& path, std::string_view bytes, const std::string& name);
 
 // Temporary files of an earlier run that was killed before its rename: the
