@@ -140,7 +140,7 @@ TEST_F(WholeFileTest, FailedWritesKeepTheEarlierFile) {
         EXPECT_THROW(io::close_out(t), io::FileError);
     }
     EXPECT_EQ(get("T.DAT"), "old content\r\n");
-    EXPECT_EQ(get("R.OUT"), "block 1\r\n");  // the part of the block written is cut off again
+    EXPECT_EQ(get("R.OUT"), "block 1\r\n");  // no part of the block reaches the report
     EXPECT_EQ(entries(), 2);                  // no temporary left behind
 }
 
