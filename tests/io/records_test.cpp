@@ -1,6 +1,7 @@
 // Tests of the text-record layer: edit descriptors both ways, free format,
 // DOS line ends, case-blind names and the file-error messages.
 #include "io/records.h"
+#include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs a test in a fresh temporary folder and returns to the old one after.
-class TempDir : public ::testing::Test {
+class TempDir : public support::ScratchTest {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("io_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static void write_raw(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string read_raw(const fs::path& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    fs::path old_, dir_;
+    static void write_raw(const std::string& name, const std::string& bytes) { support::spit(name, bytes); }
+    static std::string read_raw(const fs::path& name) { return support::slurp(name); }
 };
 
 struct WriteCase {
@@ -238,7 +218,7 @@ TEST_F(TempDir, DataFilesComeFromTheCaseFolderFirstThenTheDataFolder) {
     write_raw("shared/chemicals/ABCPROP.DAT", "chem\r\n");
     const char* old = std::getenv("DISPMOD_DATA");
     const std::string saved = old ? old : "";
-    setenv("DISPMOD_DATA", (dir_ / "shared").c_str(), 1);
+    setenv("DISPMOD_DATA", (dir() / "shared").c_str(), 1);
     EXPECT_EQ(io::find_data_file("units.dat")->parent_path().filename(), "shared");
     EXPECT_EQ(io::find_data_file("ABCPROP.DAT")->parent_path().filename(), "chemicals");
     write_raw("UNITS.DAT", "local\r\n");

@@ -483,7 +483,7 @@ TEST_F(DspltTest, DegenerateInputsDrawWithoutFault) {
 
 TEST_F(DspltTest, MissingProgramNameFileIsAFileError) {
     plot_test::ScratchDir empty_data;
-    plot_test::EnvSetting data("DISPMOD_DATA", empty_data.dir.c_str());
+    plot_test::EnvSetting data("DISPMOD_DATA", empty_data.path().c_str());
     Graphics g;
     try {
         render(g, straight_plume());

@@ -5,33 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "plot/graphics.h"
+#include "tests/support/support.h"
 
 namespace plot_test {
 
 namespace fs = std::filesystem;
 
 // Makes a fresh folder the current folder for the life of the object.
-struct ScratchDir {
-    fs::path old, dir;
-    ScratchDir() {
-        old = fs::current_path();
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("plot_test_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    ~ScratchDir() {
-        fs::current_path(old);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-};
+using ScratchDir = support::ScratchDir;
 
 // Sets (or, with nullptr, unsets) an environment variable until destroyed.
 struct EnvSetting {

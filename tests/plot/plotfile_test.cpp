@@ -2,8 +2,6 @@
 // read back to 6 significant digits whatever the line breaks, read errors.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/support.h"
+
 namespace props_test {
 
 namespace fs = std::filesystem;
@@ -24,21 +26,14 @@ inline const fs::path kFixtures = fs::path(DM_TEST_FIXTURES) / "props";
 // current folder and DISPMOD_DATA are restored afterwards.
 class ScratchCase {
 public:
-    explicit ScratchCase(std::optional<fs::path> data_dir = std::nullopt) : old_cwd_(fs::current_path()) {
+    explicit ScratchCase(std::optional<fs::path> data_dir = std::nullopt) : scratch_("props_test"), dir_(scratch_.path()) {
         if (const char* env = std::getenv("DISPMOD_DATA")) old_env_ = env;
-        std::string tmpl = (fs::temp_directory_path() / "props_test_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = tmpl;
         fs::create_directory(dir_ / "nodata");
         setenv("DISPMOD_DATA", (data_dir ? *data_dir : dir_ / "nodata").c_str(), 1);
-        fs::current_path(dir_);
     }
     ~ScratchCase() {
-        std::error_code ec;
-        fs::current_path(old_cwd_, ec);
         if (old_env_) setenv("DISPMOD_DATA", old_env_->c_str(), 1);
         else unsetenv("DISPMOD_DATA");
-        fs::remove_all(dir_, ec);
     }
     ScratchCase(const ScratchCase&) = delete;
     ScratchCase& operator=(const ScratchCase&) = delete;
@@ -59,7 +54,7 @@ public:
     }
 
 private:
-    fs::path old_cwd_;
+    support::ScratchDir scratch_;  // the current folder while the object lives
     std::optional<std::string> old_env_;
     fs::path dir_;
 };

@@ -1,8 +1,6 @@
 // CD.OUT: the track-grid dump and its reader.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "io/records.h"
 #include "model/grid.h"
 #include "run/results.h"
+#include "tests/support/support.h"
 
 namespace run {
 namespace {
@@ -20,32 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs a test in a fresh folder of its own (CD.OUT lives in the case folder).
-class CdGrid : public testing::Test {
+class CdGrid : public support::ScratchTest {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("cdgrid_test_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static void write(const fs::path& p, const std::string& text) {
-        std::ofstream out(p, std::ios::binary);
-        out << text;
-    }
-    fs::path old_, dir_;
+    static std::string slurp(const fs::path& p) { return support::slurp(p); }
+    static void write(const fs::path& p, const std::string& text) { support::spit(p, text); }
 };
 
 model::TrackGrid sample_grid(int n) {

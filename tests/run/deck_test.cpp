@@ -14,25 +14,18 @@
 #include "props/store.h"
 #include "run/deck.h"
 #include "run/modelinput.h"
+#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Runs each test in a fresh empty folder.
-class Deck : public ::testing::Test {
+class Deck : public support::ScratchTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "deck_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
+        support::ScratchTest::SetUp();
         props::PROPIN(store_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
     static std::vector<std::string> fixture_lines() {
@@ -67,7 +60,6 @@ protected:
         return status;
     }
 
-    fs::path old_, dir_;
     props::PropertyStore store_;
     run::RunState rs_;
     run::SourceRecord src_;

@@ -12,6 +12,7 @@
 #include "run/casefile.h"
 #include "run/dialogue.h"
 #include "tests/support/file_limit.h"
+#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +38,7 @@ bool has(const std::vector<std::string>& recs, const std::string& r) {
     return std::find(recs.begin(), recs.end(), r) != recs.end();
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using support::slurp;
 
 std::vector<std::string> lines_of(const fs::path& p) {
     std::vector<std::string> out;
@@ -58,14 +54,10 @@ std::vector<std::string> lines_of(const fs::path& p) {
 
 std::string case_line(const std::string& d, const std::string& p) { return io::pad(d, 12) + "  " + io::pad(p, 12); }
 
-class Dialogue : public ::testing::Test {
+class Dialogue : public support::ScratchTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("dialogue_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        support::ScratchTest::SetUp();
         write_cases({});
         rs_.release_mode = 1;
         rs_.release_time_h = 22.5;
@@ -73,10 +65,6 @@ protected:
         lim_.conc_limit = 500.0;
         lim_.dose_limit = 30000.0;
         lim_.cloud_minutes = 42.0;
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
     void write_cases(const std::vector<std::string>& cases) {
         std::ofstream f("case.dat", std::ios::binary);
@@ -91,7 +79,6 @@ protected:
         run::end_of_run_dialogue(con, rs_, ds_, lim_, wind_mode_);
         return records(out.str());
     }
-    fs::path old_, dir_;
     run::RunState rs_;
     run::DialogueState ds_;
     run::LimitRecord lim_;

@@ -13,6 +13,7 @@
 
 #include "io/records.h"
 #include "run/dispmod.h"
+#include "tests/support/support.h"
 #include "plot/plotfile.h"
 
 namespace fs = std::filesystem;
@@ -155,31 +156,13 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
 
 std::string framed(const std::string& text) { return std::string(" \x13\xFF\x01") + text + "\x01\r\n"; }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using support::slurp;
 
-class Run : public ::testing::Test {
+class Run : public support::ScratchTest {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "dispmod_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-
     // Copies an example case into the scratch folder.
     static void use_example(const std::string& name) {
-        for (const auto& e : fs::directory_iterator(fs::path(DM_TEST_DATA) / "examples" / name))
-            if (e.path().extension() != ".md") fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+        support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / name);
     }
     static std::vector<std::string> deck_lines() {
         std::ifstream f("DISP.INP", std::ios::binary);
@@ -252,7 +235,6 @@ protected:
         return m;
     }
 
-    fs::path old_, dir_;
     std::string out_, err_;
 };
 

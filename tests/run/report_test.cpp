@@ -2,8 +2,6 @@
 // against hand-written fixtures, appending, case-blind name, long files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,26 +12,20 @@
 #include "model/grid.h"
 #include "run/results.h"
 #include "run/state.h"
+#include "tests/support/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using support::slurp;
 
 std::string fixture(const char* name) { return slurp(fs::path(DM_TEST_FIXTURES) / "footprint" / name); }
 
-class Report : public testing::Test {
+class Report : public support::ScratchTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        char tmpl[] = "/tmp/report_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
+        support::ScratchTest::SetUp();
 
         // Puff case: 3 points, concentration contour at 250 ppm.
         puff_.count = 3;
@@ -63,10 +55,6 @@ protected:
             plume_grid_.at(static_cast<int>(i) + 2, 7) = qo[i];
         }
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
     void write_puff(std::int32_t contour_kind = 0) {
         run::RunState rs;
         rs.contour_kind = contour_kind;
@@ -77,7 +65,6 @@ protected:
         rs.contour_kind = contour_kind;
         run::write_results_report(rs, plume_grid_, puff_, plume_, 2);
     }
-    fs::path old_, dir_;
     model::TrackGrid puff_grid_, plume_grid_;
     model::FootprintTable puff_, plume_;
 };

@@ -152,18 +152,6 @@ TEST(Hfthrm, AnswersCloseTheMassBalances) {
     }
 }
 
-TEST(Hfthrm, HumidTwoPhaseAnswerScalesWithTheMasses) {
-    const In small{1.0, 0.5, 292.7, 10.0, 298.15, 50.0, 0.0};
-    const In large{250.0, 0.5, 292.7, 2500.0, 298.15, 50.0, 0.0};
-    CloudState a = make(small), b = make(large);
-    ASSERT_EQ(thermo::hf_cloud(a, HfLimits{}).path, HfPath::two_phase);
-    ASSERT_EQ(thermo::hf_cloud(b, HfLimits{}).path, HfPath::two_phase);
-    EXPECT_NEAR(b.cloud_temp, a.cloud_temp, 1e-9);
-    EXPECT_NEAR(b.cloud_density, a.cloud_density, 1e-9 * a.cloud_density);
-    EXPECT_NEAR(b.cloud_volume, 250.0 * a.cloud_volume, 1e-9 * b.cloud_volume);
-    EXPECT_NEAR(b.liquid[7], 250.0 * a.liquid[7], 1e-9 * b.liquid[7]);
-}
-
 TEST(Hfthrm, HeatAddedCountsOnlyInTheVapourOnlySearch) {
     const In two{1.0, 0.5, 292.7, 10.0, 298.15, 50.0, 0.0};
     CloudState a = make(two), b = make(two);

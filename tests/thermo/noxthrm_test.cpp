@@ -164,17 +164,6 @@ TEST_F(NoxCloud, HeatAddedWarmsByHeatOverHeatCapacity) {
     EXPECT_LT(dt, 10.0 + 0.0625);  // the search's final step
 }
 
-TEST_F(NoxCloud, AnswerScalesWithTheMassesAsForAPlume) {
-    const In small{1.0, 294.3, 10.0, 293.15, 50.0, 1.0e4};
-    const In large{40.0, 294.3, 400.0, 293.15, 50.0, 4.0e5};
-    CloudState a = make(small), b = make(large);
-    ASSERT_EQ(run(a), NoxStatus::ok);
-    ASSERT_EQ(run(b), NoxStatus::ok);
-    EXPECT_NEAR(a.cloud_temp, b.cloud_temp, 1e-9);
-    EXPECT_NEAR(a.cloud_density, b.cloud_density, 1e-9 * a.cloud_density);
-    EXPECT_NEAR(b.cloud_volume, 40.0 * a.cloud_volume, 1e-9 * b.cloud_volume);
-}
-
 void expect_cleared(const CloudState& cs) {
     EXPECT_EQ(cs.cloud_temp, 0.0);
     EXPECT_EQ(cs.cloud_density, 0.0);

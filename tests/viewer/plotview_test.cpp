@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,29 +20,14 @@
 #include "plot/graphics.h"
 #include "props/store.h"
 #include "plot/plotfile.h"
+#include "tests/support/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchDir {
-    fs::path old, dir;
-    ScratchDir() {
-        old = fs::current_path();
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("plotview_test_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    ~ScratchDir() {
-        fs::current_path(old);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 struct PlotviewTest : ::testing::Test {
-    ScratchDir dir;
+    support::ScratchDir dir;
     void SetUp() override { unsetenv("DISPMOD_NO_GRAPHICS"); }
     void TearDown() override { unsetenv("DISPMOD_NO_GRAPHICS"); }
     static void use_fixture(const std::string& name) {
@@ -51,10 +35,7 @@ struct PlotviewTest : ::testing::Test {
     }
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), {});
-}
+using support::slurp;
 
 // The copy's lines (CR LF removed) and the number of values on each.
 std::vector<std::string> lines_of(const fs::path& p) {
