@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "io/records.h"
 #include "tests/support/file_limit.h"
+#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
@@ -20,28 +20,15 @@ namespace {
 class WholeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        root_ = fs::temp_directory_path() /
-                ("wholefile_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        scratch_ = std::make_unique<support::ScratchDir>("wholefile_test");
+        root_ = scratch_->path();
         fs::create_directories(root_ / "case");
         fs::create_directories(root_ / "elsewhere");
         fs::current_path(root_ / "case");
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::permissions(root_ / "case", fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
-    static void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-    static std::string get(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void TearDown() override { scratch_.reset(); }
+    static void put(const fs::path& p, const std::string& bytes) { support::spit(p, bytes); }
+    static std::string get(const fs::path& p) { return support::slurp(p); }
     // The message of the FileError `f` throws, or "" when it throws none.
     template <class F>
     static std::string error_of(F f) {
@@ -57,7 +44,8 @@ protected:
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(".")) ++n;
         return n;
     }
-    fs::path old_, root_;
+    std::unique_ptr<support::ScratchDir> scratch_;
+    fs::path root_;
 };
 
 TEST_F(WholeFileTest, RewriteReplacesTheFileAndLeavesNoTemporary) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,38 +25,27 @@
 #include "plot/plotfile.h"
 #include "run/results.h"
 #include "tests/support/file_limit.h"
+#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using support::slurp;
+using support::spit;
 
 class Reliability : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "reliability_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
+        scratch_ = std::make_unique<support::ScratchDir>("reliability_test");
+        root_ = scratch_->path();
         fs::create_directories(root_ / "case");
         fs::create_directories(root_ / "outside");
         fs::current_path(root_ / "case");
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { scratch_.reset(); }
     static void use_example(const std::string& name) {
-        for (const auto& e : fs::directory_iterator(fs::path(DM_TEST_DATA) / "examples" / name))
-            if (e.path().extension() != ".md") fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+        support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / name);
     }
     static void set_columns(int record, int col, const std::string& text) {
         std::vector<std::string> lines;
@@ -82,7 +72,8 @@ protected:
         out_ = out.str();
         return status;
     }
-    fs::path old_, root_;
+    std::unique_ptr<support::ScratchDir> scratch_;
+    fs::path root_;
     std::string out_, err_;
 };
 
