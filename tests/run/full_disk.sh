@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A disk that fills up while dispmod writes each of its files in turn (an
-# injected write failure, tests/support/fail_write.cpp): the run ends with the
-# file-error stop naming the file (status 2), and that file and the files of
-# the earlier session that were not yet rewritten stay as they were.
+# injected write failure, tests/support/fail_write.cpp), and a file-size
+# limit: the run ends with the file-error stop naming the file (status 2),
+# and that file and the files of the earlier session that were not yet
+# rewritten stay as they were.
 #   full_disk.sh DISPMOD FAIL_WRITE_LIBRARY DATA_FOLDER
 set -euo pipefail
 dispmod=$1; shim=$2; data=$3
@@ -37,4 +38,17 @@ for f in "${files[@]}"; do
   done
   [ "$fail" = 0 ] && echo "ok   $f: $(head -c 120 err.txt)"
 done
+# A file-size limit (ulimit -f, 16 KiB): the program must not die by SIGXFSZ
+# but stop on the write error naming CD.OUT (42 KiB), the first file past
+# the limit, which stays as it was.
+for g in "${files[@]}"; do cp -p "$work/old/$g" "$g"; done
+status=0
+(ulimit -f 16; session RUN2.DAT RUN2.PLT | "$dispmod" >/dev/null 2>err.txt) || status=$?
+if [ "$status" != 2 ] || ! grep -q '^dispmod: CD.OUT: write failed (File too large)' err.txt; then
+  echo "FAIL file-size limit: exit status $status"; cat err.txt; fail=1
+elif ! cmp -s CD.OUT "$work/old/CD.OUT"; then
+  echo "FAIL file-size limit: CD.OUT changed"; fail=1
+else
+  echo "ok   file-size limit: $(head -c 120 err.txt)"
+fi
 exit "$fail"
