@@ -59,11 +59,12 @@ std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view na
     // Names in the current folder are returned without a "./" prefix.
     const bool here = dir.empty() || dir == ".";
     const fs::path exact = here ? fs::path(std::string(name)) : dir / fs::path(std::string(name));
-    if (fs::is_regular_file(exact, ec)) return exact;
+    // Whatever stands under the name is found, a folder, FIFO or device
+    // too: the reader then refuses it by name rather than passing it over.
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
     const std::string want = lower(name);
     for (fs::directory_iterator it(here ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lower(it->path().filename().string()) == want && it->is_regular_file(ec))
-            return here ? it->path().filename() : it->path();
+        if (lower(it->path().filename().string()) == want) return here ? it->path().filename() : it->path();
     }
     return std::nullopt;
 }
@@ -121,7 +122,11 @@ void open_in(TextIn& f, const fs::path& path, std::string display_name) {
     if (f.stream.is_open()) f.stream.close();
     f.stream.clear();
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) file_error(f.name, "file is missing");
+    if (!fs::is_regular_file(path, ec)) {
+        if (fs::exists(fs::symlink_status(path, ec)))
+            file_error(f.name, "is not a regular file (a folder, FIFO, device or broken link stands under its name)");
+        file_error(f.name, "file is missing");
+    }
     f.stream.open(path, std::ios::binary);
     if (!f.stream) file_error(f.name, "file cannot be opened");
 }
@@ -501,25 +506,23 @@ std::vector<std::string> free_record(const std::vector<FreeItem>& items) {
     return lines;
 }
 
-static void open_with(TextOut& f, const fs::path& path, std::string display_name, std::ios::openmode mode) {
-    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
-    if (f.stream.is_open()) f.stream.close();
-    f.stream.clear();
-    f.stream.open(path, mode);
-    if (!f.stream) file_error(f.name, "file cannot be created");
-}
-
 void open_out(TextOut& f, const fs::path& path, std::string display_name) {
-    open_with(f, path, std::move(display_name), std::ios::binary | std::ios::out | std::ios::trunc);
+    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
+    f.buffer.clear();
+    f.append = false;
+    begin_whole_file(f.whole, path, f.name);
 }
 
 void open_append(TextOut& f, const fs::path& path, std::string display_name) {
-    open_with(f, path, std::move(display_name), std::ios::binary | std::ios::out | std::ios::app);
+    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
+    f.buffer.clear();
+    f.append = true;
+    f.path = writable_target(path, f.name);
 }
 
 void write_line(TextOut& f, std::string_view text) {
-    f.stream << text << "\r\n";
-    if (!f.stream) file_error(f.name, "write failed");
+    f.buffer.append(text);
+    f.buffer.append("\r\n");
 }
 
 void write_free(TextOut& f, const std::vector<FreeItem>& items) {
@@ -527,10 +530,13 @@ void write_free(TextOut& f, const std::vector<FreeItem>& items) {
 }
 
 void close_out(TextOut& f) {
-    f.stream.flush();
-    const bool ok = static_cast<bool>(f.stream);
-    f.stream.close();
-    if (!ok || f.stream.fail()) file_error(f.name, "write failed");
+    if (f.append) {
+        append_whole_block(f.path, f.buffer, f.name);
+    } else {
+        write_whole_file_bytes(f.whole, f.buffer);
+        commit_whole_file(f.whole);
+    }
+    f.buffer.clear();
 }
 
 }  // namespace io

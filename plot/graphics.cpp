@@ -21,6 +21,7 @@
 
 #include "io/records.h"
 #include "plot/png_encoder.h"
+#include "io/wholefile.h"
 
 namespace plot {
 
@@ -440,8 +441,18 @@ void line_clipped(Graphics& g, double x0, double y0, double x1, double y1, int c
         if (t0 > t1) return;
     }
     // Clipped ends keep the rounding of the unclipped ends where they were inside.
+    // Both ends now lie inside the viewport (clipped ends on its border). With
+    // ends far off the screen (1e80 pixels, say) rounding can let a segment
+    // that misses the viewport through, with an end still far off, and the
+    // line would be stepped pixel by pixel from there: such a segment is not
+    // drawn. Ends within 2 pixels of the viewport, the normal case, are drawn
+    // exactly as computed.
     const double cx0 = t0 > 0.0 ? x0 + t0 * dx : x0, cy0 = t0 > 0.0 ? y0 + t0 * dy : y0;
     const double cx1 = t1 < 1.0 ? x0 + t1 * dx : x1, cy1 = t1 < 1.0 ? y0 + t1 * dy : y1;
+    const auto near_viewport = [&](double x, double y) {
+        return x >= xmin - 2.0 && x <= xmax + 2.0 && y >= ymin - 2.0 && y <= ymax + 2.0;
+    };
+    if (!near_viewport(cx0, cy0) || !near_viewport(cx1, cy1)) return;
     line_px(g, round_px(cx0), round_px(cy0), round_px(cx1), round_px(cy1), color);
 }
 
@@ -833,10 +844,10 @@ void save_png(const Graphics& g, const fs::path& path) {
     std::string why;
     const std::vector<std::uint8_t> bytes = encode_png(g, why);
     if (bytes.empty()) io::file_error(path.string(), "picture cannot be written: " + why);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) io::file_error(path.string(), "picture cannot be written: file cannot be created");
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written) io::file_error(path.string(), "picture cannot be written: write failed");
+    // Written whole (io/wholefile.h), so that a full disk or a kill never
+    // leaves a cut picture.
+    io::write_whole_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                         path.filename().string());
 }
 
 }  // namespace plot

@@ -113,6 +113,18 @@ TEST_F(GraphicsTest, LinesAndShapesAreClippedToTheViewport) {
     EXPECT_EQ(pixel(g, 300, 295), 4);  // inside the filled bar
 }
 
+TEST_F(GraphicsTest, ASegmentFarOffThatMissesTheViewportDrawsNothing) {
+    // Both ends far to the right (a hostile plot data file): the clip's
+    // rounding finds the segment touching the viewport at its end; it must
+    // still draw nothing (and not be stepped pixel by pixel from 1e23 px).
+    set_viewport(g, 0, 0, 844, 959);
+    set_color(g, 14);
+    move_to(g, 2.7351859666666666e+84, 375.83333333333337);
+    line_to(g, 2.7351859666666665e+23, 473.55);
+    for (long y = 0; y < g.ny; ++y)
+        for (long x = 0; x < g.nx; ++x) ASSERT_EQ(pixel(g, x, y), 0) << x << "," << y;
+}
+
 TEST_F(GraphicsTest, EllipseBorderLiesOnItsCircleAndIsClosed) {
     set_viewport(g, 0, 0, 400, 400);
     set_window(g, -200.0, -200.0, 200.0, 200.0);
