@@ -70,12 +70,6 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-void sync_folder(const fs::path& dir) {
-    const int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return;
-    ::fsync(d);  // the rename is made durable where the file system allows it
-    ::close(d);
-}
 
 }  // namespace
 
@@ -140,10 +134,6 @@ void write_whole_file_bytes(WholeFile& f, std::string_view bytes) {
 
 void commit_whole_file(WholeFile& f) {
     if (f.fd < 0) file_error(f.name, "write failed (file not open)");
-    if (::fsync(f.fd) != 0) {
-        const int e = errno;
-        file_error(f.name, "write failed (" + errno_text(e) + "); the file under this name is unchanged");
-    }
     const int fd = f.fd;
     f.fd = -1;
     if (::close(fd) != 0) {
@@ -155,7 +145,6 @@ void commit_whole_file(WholeFile& f) {
         file_error(f.name, "cannot replace it with the new file (" + errno_text(e) + ")");
     }
     f.committed = true;
-    sync_folder(f.target.parent_path());
 }
 
 void write_whole_file(const fs::path& path, std::string_view bytes, const std::string& name) {

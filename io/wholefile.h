@@ -1,9 +1,13 @@
 // Files written whole or not at all, and only inside the case folder.
 //
-// A rewritten file is written to a temporary file beside it, flushed to the
-// disk (fsync) and renamed over the old one, so that a reader (another
-// program, or the next run after a crash or a kill) finds either the old file
-// or the whole new one, never a cut one. An appended file (the results
+// A rewritten file is written to a temporary file beside it, closed and
+// renamed over the old one, so that a reader (another program, or the next
+// run after a kill) finds either the old file or the whole new one, never a
+// cut one. The rename is atomic; the data is not forced to the disk with
+// fsync (a run writes eight small files, and forcing each cost more than the
+// rest of the run): keeping it across a power cut is left to the file
+// system, which on ext4 (auto_da_alloc) writes a file's data before a rename
+// over an older file. An appended file (the results
 // report) is extended the same way: its content and the new block go into
 // the temporary file, so it holds the earlier blocks or those and the whole
 // new one.
@@ -50,8 +54,8 @@ void begin_whole_file(WholeFile& f, const std::filesystem::path& path, const std
 // Writes all of `bytes` to the temporary file; FileError on a failed write
 // (the reason, such as "No space left on device", is named).
 void write_whole_file_bytes(WholeFile& f, std::string_view bytes);
-// fsync, close, rename over the target, fsync the folder. FileError on any
-// failure, the target then being untouched.
+// Close and rename over the target. FileError on any failure (a deferred
+// write error reported at close included), the target then being untouched.
 void commit_whole_file(WholeFile& f);
 
 // The three steps at once: `bytes` become the whole content of `path`.
