@@ -172,8 +172,32 @@ void load(PropertyStore& store, const std::string& code) {
     load_file(store, code, *path);
 }
 
+// The slot-1 index of the table as the lookup's scan would find it: the
+// first record of each code, up to the first empty record.
+void index_slot1(PropertyStore& store) {
+    store.slot1_index.fill(0);
+    for (int j = 1; j <= kRecords; ++j) {
+        const int owner = static_cast<int>(store.at(j, 1));
+        if (owner == 0) break;
+        if (owner != 1) continue;
+        const std::int32_t code = static_cast<std::int32_t>(store.at(j, 2));
+        if (code >= 0 && code < PropertyStore::kIndexedCodes && store.slot1_index[static_cast<std::size_t>(code)] == 0)
+            store.slot1_index[static_cast<std::size_t>(code)] = j;
+    }
+    store.slot1_indexed = true;
+}
+
+// `held` equals `code` padded or cut to three characters.
+bool same_code(const std::string& held, const std::string& code) {
+    if (held.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (held[i] != (i < code.size() ? code[i] : ' ')) return false;
+    return true;
+}
+
 template <class Find>
 void propin_with(PropertyStore& store, Find find) {
+    store.slot1_indexed = false;
     store.text_counter = 0.0;
     for (auto& s : store.slots) s = kBlankCode;
     for (int r = 1; r <= kRecords; ++r) store.at(r, 1) = 0.0;
@@ -237,9 +261,11 @@ ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const
     const std::string c = io::pad(code, 3);
     store.slots[0] = c;
     store.text_counter = 0.0;
+    store.slot1_indexed = false;
     for (auto& t : store.text) t.assign(static_cast<std::size_t>(kTextWidth), ' ');
     try {
         load_file(store, c, file);
+        index_slot1(store);
     } catch (...) {
         store.slots[0] = kBlankCode;
         store.at(1, 1) = 0.0;
@@ -255,8 +281,10 @@ void PROPRD(PropertyStore& store, const std::string& code) {
     const std::string c = code3(code);
     store.slots[0] = c;
     store.text_counter = 0.0;
+    store.slot1_indexed = false;
     try {
         load(store, c);
+        index_slot1(store);
     } catch (...) {
         // Leave an empty store rather than another chemical's records under this code.
         store.slots[0] = kBlankCode;
@@ -268,22 +296,25 @@ void PROPRD(PropertyStore& store, const std::string& code) {
 
 void PROPLF(PropertyStore& store, const std::string& code, std::int32_t property, std::int32_t& index) {
     index = 0;
-    const std::string c = code3(code);
     int slot = 0;
     for (int s = 1; s <= kSlots; ++s) {
         const std::string& held = store.slots[static_cast<std::size_t>(s - 1)];
         if (held.empty() || held == kBlankCode) {
             // Not loaded: the reader puts the chemical into slot 1.
-            PROPRD(store, c);
+            PROPRD(store, code3(code));
             slot = 1;
             break;
         }
-        if (held == c) {
+        if (same_code(held, code)) {
             slot = s;
             break;
         }
     }
     if (slot == 0) return;  // every slot holds another chemical
+    if (slot == 1 && store.slot1_indexed && property >= 0 && property < PropertyStore::kIndexedCodes) {
+        index = store.slot1_index[static_cast<std::size_t>(property)];
+        return;
+    }
 
     for (int j = 1; j <= kRecords; ++j) {
         const int owner = static_cast<int>(store.at(j, 1));

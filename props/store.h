@@ -57,6 +57,14 @@ struct PropertyStore {
     // the cache does not hold is a missing property file.
     const PropertyCache* cache = nullptr;
 
+    // Record of each property code 0..kIndexedCodes-1 of the chemical in
+    // slot 1 (0 = none), made by PROPRD when it loads the file so that a
+    // lookup takes one step instead of a scan of the table. The table is
+    // written only by PROPIN and PROPRD, which keep the index with it.
+    static constexpr int kIndexedCodes = 1000;
+    std::array<std::int32_t, kIndexedCodes> slot1_index{};
+    bool slot1_indexed = false;
+
     double& at(int r, int c) { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
     double at(int r, int c) const { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
 };

@@ -58,6 +58,10 @@ std::string upper(std::string_view s) {
     return out;
 }
 
+// File names compared as DOS and the case-blind lookups of io/ compare them:
+// without regard to case or trailing blanks.
+bool same_name(std::string_view a, std::string_view b) { return upper(io::rtrim(a)) == upper(io::rtrim(b)); }
+
 // Sends row k of the list window with case line j (blank past the list).
 void show_row(Console& con, const std::vector<CaseLine>& cases, int k, int j) {
     const std::string line = (j >= 1 && j <= static_cast<int>(cases.size()))
@@ -94,9 +98,12 @@ bool is_plain_dos_name(std::string_view name) {
     if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
     if (!std::all_of(base.begin(), base.end(), allowed) || !std::all_of(ext.begin(), ext.end(), allowed)) return false;
     const std::string b = upper(base);
-    static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+    // Device names, with or without an extension: DOS and Windows open the
+    // device, not a file, under each of them.
+    static constexpr std::array<std::string_view, 7> kDevices = {"CON",    "PRN",    "AUX",    "NUL",
+                                                                 "CLOCK$", "CONIN$", "CONOUT$"};
     if (std::find(kDevices.begin(), kDevices.end(), b) != kDevices.end()) return false;
-    if (b.size() == 4 && (b.rfind("COM", 0) == 0 || b.rfind("LPT", 0) == 0) && b[3] >= '1' && b[3] <= '9') return false;
+    if (b.size() == 4 && (b.rfind("COM", 0) == 0 || b.rfind("LPT", 0) == 0) && b[3] >= '0' && b[3] <= '9') return false;
     return true;
 }
 
@@ -234,7 +241,7 @@ void name_result_files(Console& con, DialogueState& ds) {
             send(con, "message,PLOT FILE NAME MUST BE PROVIDED");
             continue;
         }
-        if (data == plot) {
+        if (same_name(data, plot)) {
             send(con, "message,FILE NAMES MUST BE UNIQUE");
             continue;
         }
@@ -250,15 +257,15 @@ void name_result_files(Console& con, DialogueState& ds) {
         ds.replace_confirmed = false;
         bool again = false;
         for (const CaseLine& c : read_cases(SIZE_MAX)) {
-            if (c.plot == data) {
+            if (same_name(c.plot, data)) {
                 send(con, "message,USER SUPPLIED DATA FILENAME MAY ONLY BE USED AS      A PLOT FILENAME");
                 again = true;
-            } else if (c.data == plot) {
+            } else if (same_name(c.data, plot)) {
                 send(con, "message,USER SUPPLIED PLOT FILENAME MAY ONLY BE USED AS      A DATA FILENAME");
                 again = true;
-            } else if (c.data == data || c.plot == plot) {
+            } else if (same_name(c.data, data) || same_name(c.plot, plot)) {
                 bool confirmed = false;
-                if (c.data == data)
+                if (same_name(c.data, data))
                     replace_question(con, data, "DATA", data, c.plot, confirmed);
                 else
                     replace_question(con, plot, "PLOT", c.data, plot, confirmed);
@@ -298,12 +305,14 @@ void store_case(Console& con, const DialogueState& ds) {
     const fs::path path = case_path();
     std::vector<CaseLine> cases = read_cases(SIZE_MAX);
     send(con, "message, ");
+    // A pair already stored (a later pass of the same run, or the same pair
+    // saved again) is not stored twice: each copy would take a place.
+    for (const CaseLine& c : cases)
+        if (same_name(c.data, ds.data_file_name) && same_name(c.plot, ds.plot_file_name)) return;
 
-    // Write the new list beside case.dat and rename it over the old one.
-    fs::path tmp = path;
-    tmp += ".new";
+    // The new list reaches case.dat whole (written beside it and renamed over it).
     io::TextOut out;
-    io::open_out(out, tmp, "case.dat (temporary copy " + tmp.filename().string() + ")");
+    io::open_out(out, path, "case.dat");
     const auto write_case = [&](const std::string& d, const std::string& p) {
         io::write_line(out, io::fmt_A(d, 12) + "  " + io::fmt_A(p, 12));
     };
@@ -319,9 +328,6 @@ void store_case(Console& con, const DialogueState& ds) {
     }
     if (!written) write_case(ds.data_file_name, ds.plot_file_name);
     io::close_out(out);
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) io::file_error("case.dat", "cannot replace it with the new list (" + ec.message() + ")");
 }
 
 }  // namespace run
