@@ -198,7 +198,9 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
             wind.loaded = 1;
         }
 
-        const model::ModelInput input = run::model_input(rs, src, conc_level);
+        model::ModelInput input = run::model_input(rs, src, conc_level);
+        input.switches.passive_wind = options.passive_wind;
+        input.switches.dense_vertical = options.dense_vertical;
         thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
         model::TrackGrid grid;
         model::disperse(ctx, input, grid);

@@ -183,7 +183,7 @@ void list_cases(Console& con, std::string& data_name, std::string& plot_name, st
 }
 
 void name_result_files(Console& con, DialogueState& ds) {
-    // 1. Capacity check.
+    // Capacity check.
     {
         const std::vector<CaseLine> cases = read_cases(kCaseSlots);
         if (static_cast<int>(cases.size()) >= kMaxCases) {
@@ -198,13 +198,13 @@ void name_result_files(Console& con, DialogueState& ds) {
             return;
         }
     }
-    // 2. The name window.
+    // The name window.
     ds.save_requested = 1;
     send(con, "OPEN,END-2.AID");
     send(con, "mouse,r=ret");
     bool abandon = false;
     for (;;) {
-        // 3. Screen loop.
+        // Screen loop.
         send(con, "exit,RET=N,upa=p,dna=n,FK2=A,ESC=V,FK9=A");
         send(con, "display,copyfile,=" + field_text(io::pad(ds.data_file_name, 12)));
         send(con, "display,pltfile,=" + field_text(io::pad(ds.plot_file_name, 12)));
@@ -216,7 +216,7 @@ void name_result_files(Console& con, DialogueState& ds) {
             abandon = true;
             break;
         }
-        // 4. The case list.
+        // The case list.
         if (key == "FK2") {
             send(con, "CLOSE");
             list_cases(con, ds.data_file_name, ds.plot_file_name, key);
@@ -225,12 +225,12 @@ void name_result_files(Console& con, DialogueState& ds) {
                 break;
             }
         }
-        // 5. Abandon.
+        // Abandon.
         if (key == "FK9") {
             abandon = true;
             break;
         }
-        // 6. Checks of the names themselves.
+        // Checks of the names themselves.
         const std::string& data = ds.data_file_name;
         const std::string& plot = ds.plot_file_name;
         if (all_blank(data)) {
@@ -253,7 +253,7 @@ void name_result_files(Console& con, DialogueState& ds) {
             send(con, "message,FILE NAMES MUST BE PLAIN DOS NAMES (NAME.EXT, NO PATH OR DEVICE)");
             continue;
         }
-        // 7. Against the stored cases, from the first case line each time.
+        // Against the stored cases, from the first case line each time.
         ds.replace_confirmed = false;
         bool again = false;
         for (const CaseLine& c : read_cases(SIZE_MAX)) {
@@ -278,7 +278,7 @@ void name_result_files(Console& con, DialogueState& ds) {
                     send(con, "message,STORED CASE HOLDS A NAME THAT IS NOT A PLAIN DOS NAME");
                     again = true;
                 } else {
-                    // 8. The whole stored case is replaced.
+                    // The whole stored case is replaced.
                     ds.replace_confirmed = true;
                     ds.data_file_name = c.data;
                     ds.plot_file_name = c.plot;
@@ -290,7 +290,7 @@ void name_result_files(Console& con, DialogueState& ds) {
         }
         if (abandon) break;
         if (again) continue;
-        break;  // 9. New names (stored later) or a confirmed replacement.
+        break;  // New names (stored later) or a confirmed replacement.
     }
     if (abandon) {
         ds.save_requested = 0;

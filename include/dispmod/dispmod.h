@@ -161,6 +161,15 @@ struct Options {
     // down to its own level (one dispersion per zone, each zone equal to a
     // run at its level alone; nesting then holds only to that grid spacing).
     bool grid_per_zone = false;
+    // Model options, off by default (dispmod's DISPMOD_OPTIONS words):
+    // passive_wind ("passive-wind"): a plume's passive phase carried at the
+    // mean wind over its own depth, the mass flux kept through the
+    // transition; dense_vertical ("dense-vertical"): a dense row's ground
+    // value takes its vertical dilution from the cloud height only, and the
+    // passive sigma-z counts from a virtual source at the transition row.
+    // docs/VALIDATION.md shows what each does against field trials.
+    bool passive_wind = false;
+    bool dense_vertical = false;
 };
 
 // The footprint table of one contour: point 1 is the source row, the last

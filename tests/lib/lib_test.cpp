@@ -267,6 +267,32 @@ TEST(RunCase, EqualsDispmodOnEveryDeck) {
     EXPECT_EQ(refused, 4);  // wind speed 0, no contour profile, roughness 0, all_fields.inp
 }
 
+// The model options through the library give dispmod's results with the same
+// options set in DISPMOD_OPTIONS, and they do change the results.
+TEST(RunCase, ModelOptionsEqualDispmodsWithTheSameOptions) {
+    const std::pair<const char*, const char*> runs[] = {{"chlorine-puff", "dense-vertical"},
+                                                        {"chlorine-dose-meander", "passive-wind"},
+                                                        {"chlorine-dose-meander", "passive-wind dense-vertical"}};
+    for (const auto& [example, words] : runs) {
+        SCOPED_TRACE(std::string(example) + ": " + words);
+        const std::vector<std::string> deck = deck_lines(kData / "examples" / example / "DISP.INP");
+        const DispmodRun plain = run_dispmod(deck);
+        ::setenv("DISPMOD_OPTIONS", words, 1);
+        const DispmodRun with = run_dispmod(deck);
+        ::unsetenv("DISPMOD_OPTIONS");
+        ASSERT_EQ(with.status, 0) << with.err;
+        EXPECT_NE(with.report, plain.report);
+        dispmod::Options o;
+        o.passive_wind = std::string(words).find("passive-wind") != std::string::npos;
+        o.dense_vertical = std::string(words).find("dense-vertical") != std::string::npos;
+        const dispmod::Result r = dispmod::run_case(with.c, data(), o);
+        ASSERT_TRUE(r.ok()) << r.error->detail;
+        const auto [report, plot] = files_from(r, with.rs, with.c);
+        EXPECT_EQ(report, with.report);
+        EXPECT_EQ(plot, with.plot);
+    }
+}
+
 TEST(RunCase, RefusalsCarryDispmodsMessages) {
     dispmod::Case c;
     c.amount = 1000;
