@@ -236,7 +236,10 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
     // Threat zones of the case, before the batch file clears the workspace;
     // a failure is told and ends zeph with its status, after the batch.
     const ZoneChoice& zones = std::get<CaseText>(deck).zones;
-    const int zone_status = zones.enabled ? add_threat_zones(ws, text, zones.options) : kOk;
+    dispmod::Options zone_options = zones.options;
+    zone_options.passive_wind = model_options.find("passive-wind") != std::string::npos;
+    zone_options.dense_vertical = model_options.find("dense-vertical") != std::string::npos;
+    const int zone_status = zones.enabled ? add_threat_zones(ws, text, zone_options) : kOk;
 
     // The batch file, by our own interpreter.
     const auto bat_path = io::find_case_blind(ws, "RERUN.BAT");

@@ -154,6 +154,27 @@ TEST_F(Zeph, ThreatZonesOfTheCaseFile) {
     EXPECT_EQ(json("hcl/RESULT.json")["zones"].size(), 1u);
 }
 
+// A zone at the case's own level, from a run at that level alone, is the
+// footprint dispmod drew: the zones run the same case and the same model,
+// with the case file's model options too.
+TEST_F(Zeph, ZoneAtTheCaseLevelIsDispmodsFootprint) {
+    for (const char* options : {"", "\"passive-wind\""}) {
+        SCOPED_TRACE(options);
+        std::error_code ec;
+        fs::remove_all("ws", ec);
+        spit("a.toml", slurp(kExamples / "ammonia-plume" / "case.toml") + "\n[model]\noptions = [" + options +
+                           "]\n[zones]\nlevels_ppm = [150]\ngrid_per_zone = true\n");
+        ASSERT_EQ(zeph("run -C ws a.toml", "4\n"), 0) << err;
+        const nlohmann::json r = nlohmann::json::parse(slurp("ws/RESULT.json"));
+        ASSERT_EQ(r["zones"].size(), 2u);
+        const nlohmann::json &own = r["zones"][0], &zone = r["zones"][1];
+        ASSERT_EQ(own["contour"]["level"], 150.0);  // ammonia's default level
+        EXPECT_EQ(zone["contour"]["level"], 150.0);
+        EXPECT_EQ(zone["summary"], own["summary"]);
+        EXPECT_EQ(zone["footprint"], own["footprint"]);
+    }
+}
+
 TEST_F(Zeph, TakenNameIsKeptUnderTheFallBackName) {
     fs::create_directory("ws");
     spit("ws/RUN2.DAT", "mine\r\n");
