@@ -23,12 +23,23 @@ weather.wind_speed_m_s = [1.5, 2, 3, 5, 8]
 weather.stability = ["A", "B", "C", "D", "E", "F"]
 weather.relative_humidity_percent = [30, 50, 70, 90]
 TOML
-tmux -S "$sock" new-session -d -x 120 -y 10 "cd '$scratch' && '$sweep' s.toml --jobs 2 --output out.csv; echo SWEEP-DONE; sleep 30"
+# A tmux server can fail to start on a loaded machine: try three times, and
+# say why when it never does.
+started=0
+for _ in 1 2 3; do
+  if tmux -S "$sock" new-session -d -x 120 -y 10 \
+       "cd '$scratch' && '$sweep' s.toml --jobs 2 --output out.csv; echo SWEEP-DONE; sleep 30" 2>"$scratch/tmux.err"; then
+    started=1
+    break
+  fi
+  sleep 0.5
+done
+[ $started -eq 1 ] || { echo "tmux did not start: $(cat "$scratch/tmux.err")"; exit 1; }
 for _ in $(seq 1 200); do
   tmux -S "$sock" capture-pane -p | grep -q SWEEP-DONE && break
   sleep 0.1
 done
-screen=$(tmux -S "$sock" capture-pane -p)
+screen=$(tmux -S "$sock" capture-pane -p) || { echo "tmux capture-pane failed"; exit 1; }
 echo "$screen"
 echo "$screen" | grep -q 'SWEEP-DONE' || { echo "the sweep did not finish"; exit 1; }
 echo "$screen" | grep -qE '\[#{40}\] 720/720 cases' || { echo "no full progress bar on the terminal"; exit 1; }
