@@ -46,7 +46,7 @@ void run(benchmark::State& state, bool plume) {
     fs::current_path(dir);
     const Footprint f = make_footprint(plume);
     std::istringstream keyboard;  // ended: the wait goes on at once
-    plot::PlotExtras extras{"CHLORINE", 2500.0, 0.0, &keyboard, nullptr};
+    plot::PlotExtras extras{"CHLORINE", 2500.0, 0.0, &keyboard, nullptr, ""};
     plot::PlotData d;
     d.chem_code = "CLX";
     d.release = plume ? plot::ReleaseKind::Plume : plot::ReleaseKind::Puff;

@@ -29,5 +29,7 @@ function(dm_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock dm_options)
   target_compile_definitions(${name} PRIVATE _GLIBCXX_ASSERTIONS
     DM_TEST_DATA="${CMAKE_SOURCE_DIR}/data" DM_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "DISPMOD_DATA=${CMAKE_SOURCE_DIR}/data")
+  # DISPMOD_OPTIONS is unset so that a developer's own setting cannot move the pinned outputs.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "DISPMOD_DATA=${CMAKE_SOURCE_DIR}/data"
+                       ENVIRONMENT_MODIFICATION "DISPMOD_OPTIONS=unset:")
 endfunction()

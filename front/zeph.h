@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gis/export.h"
+
 namespace front {
 
 // Exit statuses of zeph.
@@ -38,6 +40,8 @@ inline constexpr Command kCommands[] = {
     {"clean", cmd_clean, "clean [-C DIR]            remove the working files of a workspace"},
     {"cases", cmd_cases, "cases [-C DIR]            list the stored result-file pairs of case.dat"},
     {"show", cmd_show, "show [-C DIR] NAME.PLT    redraw a kept plot with plotview"},
+    {"export", gis::export_command,
+     "export --lat DEG --lon DEG [--force] [--format geojson,kml,gpkg] [--out NAME]  footprint of RESULT.json for a GIS"},
 };
 
 // zeph's main: dispatches on argv[1].

@@ -44,6 +44,8 @@ DispersionInputs working_block(const ModelInput& mi) {
     in.s1 = a.stability_crosswind;
     in.s2 = a.stability_vertical;
     in.c = mi.switches.constants;
+    in.passive_wind = mi.switches.passive_wind;
+    in.dense_vertical = mi.switches.dense_vertical;
     return in;
 }
 

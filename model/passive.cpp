@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "model/plume.h"  // mean_wind, for option passive-wind
+
 namespace model {
 
 namespace {
@@ -63,14 +65,46 @@ Spread spread_at(const PassiveParams& p, double x, double b, double h) {
     const SigmaYZ s = SIGYZ(p.z0, p.s1, p.s2, x, p.avg_time);
     return {std::sqrt(2.0) * s.sy / b, std::sqrt(2.0) * s.sz / h};
 }
-Spread common_start(const PassiveParams& p, int io, int ir, int it, TrackGrid& g) {
+
+// sigma-z of the vertical factor under option dense-vertical, m: 0 for a
+// dense row (reference = target), else counted from the reference row.
+double vertical_sigma(const PassiveParams& p, double x_target, double x_ref, bool dense_row) {
+    if (dense_row) return 0.0;
+    const double xz = std::max(x_target - x_ref, 0.0);
+    return xz > 0.0 ? SIGYZ(p.z0, p.s1, p.s2, xz, p.avg_time).sz : 0.0;
+}
+
+// The spread of target distance x_target (m) from origin distance x_origin
+// with the reference row's b, H and distance: without options the common
+// start's; with dense-vertical, az from vertical_sigma (0: no vertical
+// spreading, the factor is 1).
+Spread spread_of_row(const PassiveParams& p, double x_target, double x_origin, double x_ref, bool dense_row,
+                     double b, double h) {
     // A target behind the origin has no spreading distance; the power laws of
     // sigma-y and sigma-z give no value there. Only the passive rows of a puff
     // that drifted back upwind before it became passive lie there, and their
     // reference row, never smoothed, has no top-hat concentration: they get 0.
-    const double x = std::max(g.at(it, kColDistance) - g.at(io, kColDistance), 0.0);
+    const double x = std::max(x_target - x_origin, 0.0);
+    Spread sp = spread_at(p, x, b, h);
+    if (p.dense_vertical) sp.az = std::sqrt(2.0) * vertical_sigma(p, x_target, x_ref, dense_row) / h;
+    return sp;
+}
+
+Spread common_start(const PassiveParams& p, int io, int ir, int it, TrackGrid& g) {
     g.at(it, kColTopHat) = g.at(it, kColPeak);
-    return spread_at(p, x, g.at(ir, kColRadius), g.at(ir, kColHeight));
+    return spread_of_row(p, g.at(it, kColDistance), g.at(io, kColDistance), g.at(ir, kColDistance), ir == it,
+                         g.at(ir, kColRadius), g.at(ir, kColHeight));
+}
+
+// Vertical factor of the plume form, ERFDIF(0, 1/Az); 1 where Az is 0 (no
+// vertical spreading yet, option dense-vertical).
+double plume_vertical(const Spread& sp) { return sp.az > 0.0 ? ERFDIF(0.0, 1.0 / sp.az) : 1.0; }
+
+// Option passive-wind: the factor flux_speed / passive speed for a passive
+// row (1 for a dense row or without the option).
+double flux_factor(const PassiveParams& p, int io, int ir, int it, const TrackGrid& g) {
+    if (!(p.flux_speed > 0.0) || ir == it) return 1.0;
+    return p.flux_speed / passive_speed(p, io, ir, it, g);
 }
 
 // The two switches of the puff form: the small-argument series of the
@@ -199,12 +233,25 @@ double PUFFPROF(double eta, double s) {
 
 // ---------------------------------------------------------------------------
 
+double passive_speed(const PassiveParams& p, int io, int ir, int it, const TrackGrid& g) {
+    const double h = g.at(ir, kColHeight);
+    double sz = 0.0;
+    if (p.dense_vertical) {
+        sz = vertical_sigma(p, g.at(it, kColDistance), g.at(ir, kColDistance), ir == it);
+    } else {
+        sz = SIGYZ(p.z0, p.s1, p.s2, std::max(g.at(it, kColDistance) - g.at(io, kColDistance), 0.0), p.avg_time).sz;
+    }
+    constexpr double kRootHalfPi = 1.2533141373155003;  // sqrt(pi / 2)
+    return mean_wind(std::max(h, kRootHalfPi * sz), p.wind_speed, p.z0);
+}
+
 void plume_smoothing(const PassiveParams& p, int io, int ir, int it, double threshold,
                      TrackGrid& g, std::int32_t profile_flag) {
+    const double flux = flux_factor(p, io, ir, it, g);
     const Spread sp = common_start(p, io, ir, it, g);
     const double fy = ERFDIF(0.0, 1.0 / sp.ay);
-    const double fz = ERFDIF(0.0, 1.0 / sp.az);
-    const double top = g.at(ir, kColTopHat);
+    const double fz = p.dense_vertical ? plume_vertical(sp) : ERFDIF(0.0, 1.0 / sp.az);
+    const double top = p.flux_speed > 0.0 ? g.at(ir, kColTopHat) * flux : g.at(ir, kColTopHat);
     g.at(it, kColPeak) = top * fy * fz;
     if (g.at(it, kColPeak) >= threshold && profile_flag != kPeakOnly) {
         for (int k = kProfileFirst; k <= kProfileLast; ++k) {
@@ -217,9 +264,12 @@ void plume_smoothing(const PassiveParams& p, int io, int ir, int it, double thre
 void puff_smoothing(const PassiveParams& p, int io, int ir, int it, double threshold,
                     TrackGrid& g, std::int32_t profile_flag) {
     const Spread sp = common_start(p, io, ir, it, g);
-    const double z = 1.0 / sp.az;
-    double fz = ERF(z);
-    if (puff_vertical_series(sp)) fz = 2.0 / std::sqrt(kPi) * (z - z * z * z / 3.0);  // small-argument series
+    double fz = 1.0;  // option dense-vertical, no vertical spreading yet
+    if (!p.dense_vertical || sp.az > 0.0) {
+        const double z = 1.0 / sp.az;
+        fz = ERF(z);
+        if (puff_vertical_series(sp)) fz = 2.0 / std::sqrt(kPi) * (z - z * z * z / 3.0);  // small-argument series
+    }
     const double q = sp.ay * sp.ay;
     double fy = 1.0 - std::exp(-1.0 / q);
     if (puff_crosswind_far(sp)) fy = 1.0 / q;
@@ -269,8 +319,17 @@ Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshol
     auto d_at = [](std::int64_t k) { return 5001.0 + 5000.0 * static_cast<double>(k); };
     const std::int64_t k_cap = static_cast<std::int64_t>(std::ceil((kMaxCrossingDistance - 5001.0) / 5000.0));
     auto spread_of = [&](std::int64_t k) {
+        if (p.dense_vertical) {
+            return spread_of_row(p, probe_distance(d_at(k)), origin, base, false, g.at(ir, kColRadius),
+                                 g.at(ir, kColHeight));
+        }
         return spread_at(p, std::max(probe_distance(d_at(k)) - origin, 0.0), g.at(ir, kColRadius), g.at(ir, kColHeight));
     };
+    // Distance from which the peak only falls with distance: beyond the
+    // largest class distance limit of sigma-z (2000 m) from where sigma-z is
+    // counted (the origin row; the reference row under dense-vertical). The
+    // passive-wind factor only falls with distance too.
+    const double far_from = p.dense_vertical ? base : origin;
     // First k in [lo, hi] at which `pred` (false, then true) holds; hi + 1 if
     // none. Gallops out from lo (the crossing is mostly a few strides out),
     // then bisects the last gap.
@@ -299,7 +358,7 @@ Crossing crossing_search(const PassiveParams& p, int io, int ir, double threshol
     std::int64_t k = 0;
     bool found = false;
     while (k <= k_cap) {
-        if (probe_distance(d_at(k)) - origin > 2000.0) break;  // far region
+        if (probe_distance(d_at(k)) - far_from > 2000.0) break;  // far region
         if (below_k(k)) {
             found = true;
             break;

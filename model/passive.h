@@ -67,7 +67,33 @@ struct PassiveParams {
     double s1 = 0.0;        // crosswind stability value
     double s2 = 0.0;        // vertical stability value
     double avg_time = 10.0; // averaging time of sigma-y
+
+    // Model options; the defaults leave every result as without them.
+    // Option dense-vertical: a row smoothed on its own top-hat (reference row
+    // = target row, the dense phase) keeps the vertical factor 1 (the ground
+    // lies inside the cloud, whose height already holds the vertical
+    // dilution), and a row smoothed on another row's top-hat (the passive
+    // phase) counts sigma-z from the reference row's distance (a virtual
+    // source at the transition row). sigma-y is counted from the origin row
+    // as without the option.
+    bool dense_vertical = false;
+    // Option passive-wind (plume form only): when above 0, the plume speed at
+    // the transition row (m/s). A row smoothed on another row's top-hat is
+    // then carried at passive_speed() and its concentration scaled by
+    // flux_speed / passive_speed(), so that the mass flux C 2b H U stays that
+    // of the transition row.
+    double flux_speed = 0.0;
+    double wind_speed = 0.0;  // m/s at 10 m, for passive_speed()
 };
+
+// Option passive-wind: the speed (m/s) at which the passive plume of target
+// row it (reference row ir, origin row io) is carried: the mean wind of the
+// log profile through p.wind_speed at 10 m over the plume's effective depth
+// max(H, sqrt(pi/2) sigma-z), H being the reference row's height (column 6)
+// and sigma-z that of the row's vertical factor. sqrt(pi/2) sigma-z is the
+// depth of the uniform layer with the ground value and the mass of a
+// ground-reflected Gaussian.
+double passive_speed(const PassiveParams& p, int io, int ir, int it, const TrackGrid& grid);
 
 // Profile flag: peak only. Any other value: peak and crosswind profile.
 inline constexpr std::int32_t kPeakOnly = 1;

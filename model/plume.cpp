@@ -177,16 +177,24 @@ IntegratorReport plume_integrate(thermo::ThermoContext& ctx, const DispersionInp
     if (passive) {
         rep.passive = true;
         i0 = i;
-        rep.crossing = crossing_search(pp, 2, i0, thr, g);
+        // Option passive-wind: the passive rows keep the transition row's
+        // mass flux and travel at the mean wind over their own depth.
+        PassiveParams pv = pp;
+        if (in.passive_wind) {
+            pv.flux_speed = g.at(i0, kColSpeed);
+            pv.wind_speed = in.u;
+        }
+        rep.crossing = crossing_search(pv, 2, i0, thr, g);
         const double dx = rep.crossing.dx;
         do {
             ++i;
             p.x += dx;
             g.at(i, kColDistance) = p.x;
-            g.at(i, kColSpeed) = in.u;
-            g.at(i, kColTime) = (g.at(i, kColDistance) - g.at(i - 1, kColDistance)) / in.u + g.at(i - 1, kColTime);
+            const double speed = in.passive_wind ? passive_speed(pv, 2, i0, i, g) : in.u;
+            g.at(i, kColSpeed) = speed;
+            g.at(i, kColTime) = (g.at(i, kColDistance) - g.at(i - 1, kColDistance)) / speed + g.at(i - 1, kColTime);
             g.row_temp[static_cast<std::size_t>(i)] = in.ta;
-            plume_smoothing(pp, 2, i0, i, thr, g, 0);
+            plume_smoothing(pv, 2, i0, i, thr, g, 0);
         } while (!(g.at(i, kColPeak) <= thr) && i < kRows);
     }
 

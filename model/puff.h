@@ -36,11 +36,16 @@ struct DispersionInputs {
     double s2 = 0.0;           // vertical stability value
     double rho_a = 0.0;        // ambient air density, kg/m3
     ModelConstants c;          // dense-phase constants and passive-transition switches
+    bool passive_wind = false;   // option passive-wind (ModelSwitches)
+    bool dense_vertical = false; // option dense-vertical (ModelSwitches)
 };
 
-// Passive parameters of the working block.
+// Passive parameters of the working block (option passive-wind is set by the
+// plume integrator at its transition row).
 inline PassiveParams passive_params(const DispersionInputs& in) {
-    return PassiveParams{in.z0, in.s1, in.s2, in.avg_time};
+    PassiveParams p{in.z0, in.s1, in.s2, in.avg_time};
+    p.dense_vertical = in.dense_vertical;
+    return p;
 }
 
 // Ideal-gas conversion between kg/m3 and ppm (by volume) at the ambient

@@ -4,6 +4,7 @@
 #include "plot/dsplt.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -30,6 +31,8 @@ constexpr int kPanelCol = 55;
 constexpr int kPanelWidth = 26;
 // The unit suffixes "/s" and "-s" go directly after "kg" and "ppm".
 constexpr int kUnitSuffixCol = 79;
+// Empty panel row for the note that the footprint was cut at the wind change.
+constexpr int kCutNoteRow = 22;
 
 // Map geometry defaults (no aspect.dat): map share of the width and the
 // physical plot width in metres.
@@ -154,9 +157,8 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
     }
 }
 
-}  // namespace
-
-PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras) {
+// The map and its label panel: the whole plot but the Enter prompt.
+PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     // The record's values under the names the drawing uses: x1, y1 the puff's
     // centre line or the plume's left edge, x2, y2 the plume's right edge.
     const std::int32_t plume_flag = static_cast<std::int32_t>(d.release);
@@ -214,12 +216,22 @@ PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras)
     L.map_x2 = g.vx2;
     L.map_y2 = g.vy2;
 
-    // 4. Half range and scale.
+    // 4. Half range and scale. The window spans -R..R along the viewport's
+    // shorter side and as much more along the longer side as keeps one scale
+    // in x and y (rings stay circles, the source at the centre).
     const double R = 1.5 * std::max(std::fabs(extent_x), std::fabs(extent_y));
     const double S = R / (wi / 2.0);
     L.half_range = R;
     L.map_scale = S;
-    set_window(g, -R, -R, R, R);
+    const double span_x = g.vx2 - g.vx1, span_y = g.vy2 - g.vy1;  // pixels across the window
+    double rx = R, ry = R;
+    if (span_x > 0.0 && span_y > 0.0) {
+        if (span_x > span_y) rx = R * span_x / span_y;
+        else ry = R * span_y / span_x;
+    }
+    L.window_x = rx;
+    L.window_y = ry;
+    set_window(g, -rx, -ry, rx, ry);
 
     // 5. Footprint.
     set_color(g, kYellow);
@@ -277,27 +289,34 @@ PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras)
     }
     text(g, 27, kPanelCol, map_scale_label(S));
 
-    // 7. Axes.
+    // 7. Axes, from edge to edge of the window.
     set_color(g, kGreen);
-    move_to(g, R, 0.0);
-    line_to(g, -R, 0.0);
-    move_to(g, 0.0, R);
-    line_to(g, 0.0, -R);
+    move_to(g, rx, 0.0);
+    line_to(g, -rx, 0.0);
+    move_to(g, 0.0, ry);
+    line_to(g, 0.0, -ry);
 
-    // 8. Compass letters.
-    move_to(g, -0.1, R);
+    // 8. Compass letters at the window's edges.
+    move_to(g, -0.1, ry);
     out_gtext(g, "N");
-    move_to(g, -0.1, -0.95 * R);
+    move_to(g, -0.1, -0.95 * ry);
     out_gtext(g, "S");
-    move_to(g, 0.95 * R, 0.0);
+    move_to(g, 0.95 * rx, 0.0);
     out_gtext(g, "E");
-    move_to(g, -R, 0.0);
+    move_to(g, -rx, 0.0);
     out_gtext(g, "W");
 
-    // 9. Scale bar.
-    const double b = R - R / 40.0;
-    rectangle(g, true, -b, -b - R / 52.8, -b + R / 3.3, -b + R / 52.8);
-    move_to(g, -b, -b + R / 12.0);
+    // 9. Scale bar in the lower left corner, R / 40 in from both edges: it is
+    // S metres long, the distance its label states (one inch of the plot).
+    // A filled rectangle covers the pixels of both its corners, so its right
+    // edge is set one pixel short of -bx + S to make it S long in pixels.
+    const double bx = rx - R / 40.0, by = ry - R / 40.0;
+    L.bar_x1 = -bx;
+    L.bar_x2 = -bx + S;
+    L.bar_y = -by;
+    const double one_px = span_x > 0.0 ? 2.0 * rx / span_x : 0.0;  // m per pixel
+    rectangle(g, true, -bx, -by - R / 52.8, std::max(-bx, -bx + S - one_px), -by + R / 52.8);
+    move_to(g, -bx, -by + R / 12.0);
     out_gtext(g, scale_bar_label(S));
 
     // 10. Label panel.
@@ -324,6 +343,22 @@ PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras)
     text(g, 17, kPanelCol, hazard_width_label(2.0 * widest));
     set_text_color(g, kLightRed);
     text(g, 20, kPanelCol, hazard_distance_label(max_dist));
+    // The wind adjustment dropped the rows the cloud reaches after the wind
+    // change: the footprint drawn is not the whole hazard zone.
+    const bool cut = extras.truncation_flag == 1.0;
+    if (cut) text(g, kCutNoteRow, kPanelCol, kCutNote);
+    // A run with model options says so in the free rows below (one row
+    // further down when the cut note takes the first of them).
+    if (!extras.model_options.empty()) {
+        const int row = cut ? kCutNoteRow + 1 : kCutNoteRow;
+        set_text_color(g, kYellow);
+        text(g, row, kPanelCol, "MODEL OPTIONS:");
+        std::string w = extras.model_options;
+        for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::size_t sp = w.find(' ');
+        text(g, row + 1, kPanelCol, io::pad(w.substr(0, sp), kPanelWidth));
+        if (sp != std::string::npos) text(g, row + 2, kPanelCol, io::pad(w.substr(sp + 1), kPanelWidth));
+    }
 
     // 11. Panel frame.
     set_viewport(g, trunc_px(nx * f), 0, nx, ny);
@@ -331,16 +366,28 @@ PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras)
     set_color(g, kGreen);
     rectangle(g, false, 0.0, 0.0, 1.0, 1.0);
 
-    // 12. The prompt.
+    return L;
+}
+
+void show_prompt(Graphics& g) {
     set_text_color(g, kYellow);
     text(g, 29, kPanelCol, kEnterPrompt);
+}
+
+}  // namespace
+
+PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras) {
+    PlotLayout L = draw_map(g, d, extras);
+    show_prompt(g);
     return L;
 }
 
 void dsplt(const PlotData& d, const PlotExtras& extras) {
     Graphics g;
-    render_plot(g, d, extras);
+    draw_map(g, d, extras);
+    // The picture is the map and its panel; the prompt is for the screen only.
     save_png(g, io::case_output_path(kPictureName));
+    show_prompt(g);
     // A console line ends CR LF like every other line the programs write there.
     if (extras.console != nullptr) *extras.console << kEnterPrompt << "\r\n" << std::flush;
     if (extras.keyboard != nullptr) {

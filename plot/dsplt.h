@@ -28,6 +28,8 @@ struct PlotExtras {
     // Where the Enter prompt is also written as a plain console line (the
     // screen itself is the saved picture); nothing when null.
     std::ostream* console = nullptr;
+    // The model options of the run ("" when none is on), named on the panel.
+    std::string model_options;
 };
 
 // What the renderer worked out, for the caller to inspect.
@@ -38,6 +40,8 @@ struct PlotLayout {
     double plot_width_in = 0.0;    // Wi
     double half_range = 0.0;       // R, m
     double map_scale = 0.0;        // S, m per inch
+    double window_x = 0.0, window_y = 0.0;  // the world window is -window_x..window_x, -window_y..window_y, m
+    double bar_x1 = 0.0, bar_x2 = 0.0, bar_y = 0.0;  // scale bar's ends and centre line, m
     double ring_spacing = 0.0;     // g, m
     int map_x2 = 0, map_y2 = 0;    // lower right pixel of the map viewport
     std::string program_line;      // first 26 characters of PROGNAME.INC
@@ -48,15 +52,17 @@ struct PlotLayout {
 
 // Draws the whole plot of `d` into `g` (selecting its graphics mode) and
 // leaves it as the screen stands while the renderer waits for Enter, the
-// prompt included. A puff is drawn from its centre line and half widths, a
-// plume from its edges; a record of another release kind gets the map and
-// the labels only. Throws GraphicsModeError, io::FileError (PROGNAME.INC
-// missing, aspect.dat unreadable, font missing).
+// prompt included (the saved picture is this screen without the prompt). A
+// puff is drawn from its centre line and half widths, a plume from its
+// edges; a record of another release kind gets the map and the labels only.
+// Throws GraphicsModeError, io::FileError (PROGNAME.INC missing, aspect.dat
+// unreadable, font missing).
 PlotLayout render_plot(Graphics& g, const PlotData& d, const PlotExtras& extras);
 
-// Draws the plot, saves the screen as TSTDSPLT.PNG in the current folder,
-// waits for one line from the keyboard (going on at once when it has ended)
-// and returns. Throws GraphicsModeError, io::FileError (PROGNAME.INC missing).
+// Draws the plot, saves it as TSTDSPLT.PNG in the current folder (the map
+// and panel, without the Enter prompt), shows the prompt, waits for one line
+// from the keyboard (going on at once when it has ended) and returns.
+// Throws GraphicsModeError, io::FileError (PROGNAME.INC missing).
 void dsplt(const PlotData& d, const PlotExtras& extras);
 
 }  // namespace plot

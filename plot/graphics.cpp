@@ -222,6 +222,8 @@ bool select_graphics_mode(Graphics& g) {
     VideoMode best = kModes[0];
     for (const VideoMode& m : kModes)
         if (m.width * m.height > best.width * best.height) best = m;
+    for (const VideoMode& m : kModes)
+        if (m.width == g.requested_mode.width && m.height == g.requested_mode.height) best = m;
 
     FontEngine& fe = engine(g);
     if (fe.own_font.empty()) fe.own_font = find_font_file();

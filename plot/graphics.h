@@ -70,6 +70,9 @@ struct FontEngineDeleter {
 };
 
 struct Graphics {
+    // The mode select_graphics_mode sets: the highest resolution when 0 x 0,
+    // else the offered mode of this size (for pictures at a given screen size).
+    VideoMode requested_mode{0, 0};
     bool graphics_mode = false;
     int nx = 0, ny = 0;                 // screen size, pixels
     std::vector<std::uint8_t> pixels;   // nx * ny palette indices, row 0 at the top

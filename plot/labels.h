@@ -15,6 +15,9 @@ inline constexpr const char* kEnterPrompt = "PRESS <ENTER> TO CONTINUE";
 inline constexpr const char* kDoseWord = "Dose";
 inline constexpr const char* kDoseUnit = "-s";   // turns "ppm" into "ppm-s"
 inline constexpr const char* kRateUnit = "/s";   // turns "kg" into "kg/s"
+// Shown when the wind adjustment cut the footprint at the wind-change time
+// (26 characters: the panel's width).
+inline constexpr const char* kCutNote = "FOOTPRINT CUT: WIND CHANGE";
 
 // Largest source mass shown in fixed form, kg (compared in single precision).
 inline constexpr float kMassFixedLimit = 99999.99f;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "io/records.h"
@@ -28,6 +29,7 @@
 #include "run/dialogue.h"
 #include "run/modelinput.h"
 #include "plot/plotfile.h"
+#include "run/resultjson.h"
 #include "run/results.h"
 #include "run/windfile.h"
 #include "thermo/cloudstate.h"
@@ -211,7 +213,22 @@ void write_run_out_note() {
 
 }  // namespace
 
+model::ModelSwitches options_from_environment() {
+    model::ModelSwitches s;
+    const char* words = std::getenv(kOptionsVariable);
+    if (words == nullptr) return s;
+    const std::string bad = model::set_option_words(s, words);
+    if (!bad.empty()) {
+        io::file_error(kOptionsVariable, "'" + io::printable(bad) + "' is not a model option (the options are " +
+                                             model::kOptionPassiveWind + " and " + model::kOptionDenseVertical + ")");
+    }
+    return s;
+}
+
 int run_dispmod(Console& con) {
+    // Model options, before anything is shown or written.
+    const model::ModelSwitches options = options_from_environment();
+
     // The shared records of the run.
     RunState rs;
     SourceRecord src;
@@ -262,6 +279,12 @@ int run_dispmod(Console& con) {
 
     for (const std::string& w : deck_range_warnings(rs, src)) std::cerr << "dispmod: " << w << '\n';
     std::cerr.flush();
+    // The deck as read, for RESULT.json: the release mode is folded next and
+    // the driver writes the pre-travel values back.
+    ResultRecord result;
+    result.run_started_utc = utc_now();
+    result.deck = rs;
+    result.deck_source = src;
 
     // Release modes 3..6: CD.OUT read first, or written after the dispersion.
     const CdGridStep cd = fold_release_mode(rs);
@@ -273,7 +296,9 @@ int run_dispmod(Console& con) {
 
     // The dispersion, from the model input built from the deck.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    const model::ModelInput input = model_input(rs, src, conc_level);
+    model::ModelInput input = model_input(rs, src, conc_level);
+    input.switches.passive_wind = options.passive_wind;
+    input.switches.dense_vertical = options.dense_vertical;
     thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
     model::disperse(ctx, input, grid);
     if (rs.cd_grid_write == 1) {
@@ -284,7 +309,11 @@ int run_dispmod(Console& con) {
 
     double plot_level = 0.0;
     Entry entry = Entry::Contour;
+    result.pass = 0;
     while (entry != Entry::End) {
+        // A pass that starts at the contour or the wind step computes anew;
+        // one that only plots again keeps the pass number.
+        if (entry != Entry::Plot) ++result.pass;
         // The contour's level and profile: the deck's, or the ones the user
         // chose in the dialogue.
         const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
@@ -337,12 +366,25 @@ int run_dispmod(Console& con) {
         extras.chem_name = rs.chem_name;
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
+        extras.model_options = model::option_words(input.switches);
         extras.keyboard = &con.in;   // the Enter wait reads the console's next line
         extras.console = &con.out;   // and its prompt goes to the console
         plot::dsplt(pd, extras);
 
         message(con, "WRITING CALCULATED VALUES TO FILES");
         plot::write_plot_file(pd);
+        // RESULT.json after the plot data file, so it is never the older of the two.
+        result.release_mode = rs.release_mode;
+        result.level = (rs.release_mode == 2 ? plume : puff).level;
+        result.level_source = lim.new_limit > 0.0    ? LevelSource::NewLimit
+                              : rs.contour_kind == 1 ? LevelSource::Deck
+                              : rs.conc_level == 0.0 ? LevelSource::ChemicalDefault
+                                                     : LevelSource::Deck;
+        result.summary = summary;
+        result.grid = &grid;
+        result.table = rs.release_mode == 2 ? &plume : &puff;
+        result.footprint = &fp;
+        write_result_file(result);
         message(con, " ");
 
         // The limit record of the dialogue; the cloud time is that of the

@@ -70,6 +70,13 @@ DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, doubl
 // 230-320 K, an ambient pressure outside 50-110 kPa. One line per value
 // (naming the record and columns) for standard error; the run goes on.
 std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRecord& src);
+// The environment variable naming the model options of a run (option words
+// separated by blanks or commas: "passive-wind", "dense-vertical"; see
+// model::ModelSwitches). Unset or empty: no option, every output as before.
+// A word that names no option is a usage error: io::FileError naming the
+// variable, before anything is shown or written.
+inline constexpr const char* kOptionsVariable = "DISPMOD_OPTIONS";
+model::ModelSwitches options_from_environment();
 
 // One whole run of dispmod on the current folder. Returns the exit status:
 // 0 for every normal end, kDeckFailureStatus when the deck could not be used.

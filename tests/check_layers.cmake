@@ -1,6 +1,7 @@
 # Layering check: no file under the lower layers (io/, props/, thermo/,
 # model/) includes a header of a higher one (run/, plot/, viewer/), and the
-# viewer includes nothing of run/, model/ or thermo/.
+# viewer includes nothing of run/, model/ or thermo/, and the GIS export
+# nothing but io/.
 # Run as: cmake -DROOT=<source folder> -P check_layers.cmake
 set(lower io props thermo model)
 set(bad "")
@@ -42,4 +43,16 @@ endforeach()
 if(bad)
   message(FATAL_ERROR "the viewer includes more than plot, props and io:${bad}")
 endif()
-message(STATUS "layering: io, props, thermo and model include nothing of run, plot or viewer; viewer nothing of run, model or thermo")
+# The GIS export reads RESULT.json: it builds on the text-record layer only.
+file(GLOB files "${ROOT}/gis/*.h" "${ROOT}/gis/*.cpp")
+foreach(f IN LISTS files)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](props|thermo|model|plot|run|viewer)/")
+  foreach(l IN LISTS lines)
+    file(RELATIVE_PATH rel "${ROOT}" "${f}")
+    string(APPEND bad "\n  ${rel}: ${l}")
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "the GIS export includes more than io:${bad}")
+endif()
+message(STATUS "layering: io, props, thermo and model include nothing of run, plot or viewer; viewer nothing of run, model or thermo; gis nothing but io")

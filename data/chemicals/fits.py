@@ -168,6 +168,82 @@ F2_EOS = eos_ancillary_p(144.414, 5172400.0,
 PHG_PPDS = ppds_p(455.05, 5674000.0, -6.82435, 0.89402, -0.50281, -4.67598)
 
 
+# ---------------------------------------------------------------------------
+# FNM: the Freon-12/nitrogen mixture of the Thorney Island trials (molar mass
+# 57.8 g/mol), as one pseudo-component. Freon-12 (R12, CCl2F2) data: the
+# ancillary equations of the reference equation of state of Marx et al. (1992)
+# as given in the CoolProp fluid file R12.json (Tc 385.12 K, pc 4.1361 MPa,
+# triple point 116.099 K, M 120.913 g/mol); nitrogen: ideal-gas Cp 29.124
+# J/(mol K) (NIST-JANAF, 298.15 K).
+R12_TC, R12_PC, R12_M, R12_TT = 385.12, 4136100.0, 120.913, 116.099
+N2_M, N2_CP = 28.0134, 29.124
+FNM_M = 57.8
+R12_PS = eos_ancillary_p(R12_TC, R12_PC,
+                         [-0.4180899251614923, -6.821426208906223, 1.4450198472690974,
+                          -1.4837613030063526, -2.1731387101462754, -5.72739817030707],
+                         [0.894, 1.009, 1.274, 3.0, 4.927, 19.696])
+R12_RHOC = 4672.781255944357   # mol/m3
+R12_RHO_N = [2.6029953147390845, -1.289157172326326, 1.8650658616334526, -0.7403291941448226,
+             24.389351468278143, -67.79326638866661]
+R12_RHO_T = [0.391, 0.803, 1.301, 2.566, 12.555, 16.134]
+R12_HLV = ([35799.34068934325, -181.02878811870056, -0.05013739835442652, 0.0059327247423719654,
+            -3.9223538313429226e-05, 1.2287857719267456e-07, -1.9486260882896318e-10,
+            1.274176769532928e-13], [1, -0.0025639656315226606])   # J/mol, rational polynomial
+R12_HL = ([-55668.8090852956, 368.35001041805685, -1.715364074375054, 0.007769512340061115,
+           -2.2428609487675068e-05, 3.3867519869140485e-08, -2.0633816276371996e-11,
+           -1.471962594571584e-15], [1, -0.002565097105751381])   # J/mol, rational polynomial
+R12_CP0 = (3.00361975, [3.16062357, 0.371258136, 3.56226039, 2.12152336],
+           [3.72204562, 6.30985083, 1.78037889, 1.07087607])   # alpha0: a ln(tau), Planck-Einstein n, t
+
+
+def rational(ab, t):
+    a, b = ab
+    return sum(c * t ** i for i, c in enumerate(a)) / sum(c * t ** i for i, c in enumerate(b))
+
+
+def r12_cp0(t):
+    """Ideal-gas Cp of R12, J/(mol K): R (1 + a + sum n x^2 e^x / (e^x - 1)^2), x = t_i Tc / T."""
+    a, ns, ts = R12_CP0
+    s = 1.0 + a
+    for n, ti in zip(ns, ts):
+        x = ti * R12_TC / t
+        s += n * x * x * math.exp(x) / (math.exp(x) - 1.0) ** 2
+    return 8.314462618 * s
+
+
+def r12_rho(t):
+    th = 1.0 - t / R12_TC
+    return R12_RHOC * (1.0 + sum(n * th ** e for n, e in zip(R12_RHO_N, R12_RHO_T))) * R12_M / 1000.0
+
+
+def fnm_fits():
+    """The FNM pseudo-component: mole fraction y of R12 from the molar mass;
+    the mixture condenses when y p = pS_R12(T), so its vapour-pressure curve is
+    pS_R12 / y with Tc of R12 and pc / y; the condensate is taken with R12's
+    liquid density; enthalpies per kg of mixture: vapour Cp = mass-weighted
+    ideal-gas Cp (R12 at 280 K, N2), 'liquid' Cp = R12's liquid Cp (250-290 K)
+    for the R12 share plus N2 gas, heat of vaporisation = the R12 share of
+    R12's, linear in T (Watson exponent 1) so that HVAP rises with the vapour
+    Cp at every temperature."""
+    y = (FNM_M - N2_M) / (R12_M - N2_M)
+    w = y * R12_M / FNM_M
+    pc = R12_PC / y
+    hi = 0.995 * R12_TC
+    vp = wagner36_fit(lambda t: R12_PS(t) / y, R12_TC, pc, R12_TT, hi)
+    rho_hi = round(0.92 * R12_TC * 2.0) / 2.0
+    xs = [R12_TT + (rho_hi - R12_TT) * i / 120.0 for i in range(121)]
+    rho, rho_err = minimax_quadratic(xs, [r12_rho(x) for x in xs])
+    tdew = bisect_tb(wagner36(*vp, R12_TC, pc), R12_TT, R12_TC - 0.01)
+    cpl_r12 = (rational(R12_HL, 290.0) - rational(R12_HL, 250.0)) / 40.0 / R12_M * 1000.0
+    cpg = (w * r12_cp0(280.0) / R12_M + (1.0 - w) * N2_CP / N2_M) * 1000.0
+    cpl = w * cpl_r12 + (1.0 - w) * N2_CP / N2_M * 1000.0
+    dh1 = w * rational(R12_HLV, 273.15) / R12_M * 1000.0
+    tw = 273.15 + dh1 / (cpl - cpg)
+    return dict(y=y, w=w, pc=pc, vp=vp, vp_hi=hi, rho=rho, rho_err=rho_err, rho_hi=rho_hi,
+                rho_tdew=rho[0] + rho[1] * tdew + rho[2] * tdew ** 2, tdew=tdew, cpg=cpg, cpl=cpl,
+                dh1=dh1, tw=tw)
+
+
 def bisect_tb(f, lo, hi, p=101325.0):
     for _ in range(200):
         m = 0.5 * (lo + hi)
@@ -195,6 +271,17 @@ def main():
         print(f"  {code}: {a[0]:.7g}, {a[1]:.7g}, {a[2]:.7g}, {a[3]:.7g}  "
               f"max error {100 * err:.3f} %, Tb {bisect_tb(g, lo, tc - 0.01):.2f} K "
               f"(target curve {bisect_tb(f, lo, tc - 0.01):.2f} K)")
+
+
+    f = fnm_fits()
+    print("FNM (Freon-12/nitrogen pseudo-component):")
+    print(f"  R12 mole fraction {f['y']:.6g}, mass fraction {f['w']:.6g}, pc {f['pc']:.7g} Pa")
+    print(f"  property 10: {f['vp'][0]:.7g}, {f['vp'][1]:.7g}, {f['vp'][2]:.7g}, {f['vp'][3]:.7g}, "
+          f"upper {f['vp_hi']:.6g} K; dew point at 101325 Pa {f['tdew']:.2f} K")
+    print(f"  property 8: {f['rho'][0]:.7g}, {f['rho'][1]:.7g}, {f['rho'][2]:.7g}, {f['rho_hi']:g}, "
+          f"rho(Tdew) {f['rho_tdew']:.5g}, max error {100 * f['rho_err']:.2f} %")
+    print(f"  property 7: Cp {f['cpl']:.6g} J/(kg K); property 13: Tw {f['tw']:.6g} K, "
+          f"dH1 {f['dh1']:.6g} J/kg at 273.15 K, n 1; vapour Cp {f['cpg']:.6g} J/(kg K)")
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@ struct Chemical {
     const char* code;
     const char* name;      // display name, property 800
     const char* formula;   // element symbols with counts, for the molecular weight
+    double mw = 0.0;       // g/mol, for a mixture (no formula)
 };
 
 constexpr Chemical kChemicals[] = {
@@ -45,6 +46,8 @@ constexpr Chemical kChemicals[] = {
     {"ETO", "ETHYLENE OXIDE", "C2H4O1"},
     {"MIC", "METHYL ISOCYANATE", "C2H3N1O1"},
     {"CH4", "METHANE", "C1H4"},
+    // Thorney Island's Freon-12/nitrogen mixture, molar mass as the trials state it.
+    {"FNM", "FREON-12/NITROGEN MIXTURE", "", 57.8},
 };
 
 // Every property the functions read, with the number of values they accept.
@@ -106,7 +109,8 @@ TEST_F(Chemicals, EveryFileLoadsWithEveryPropertyCounted) {
         EXPECT_EQ(s_.text_counter, 1.0);
 
         EXPECT_EQ(CHMNAM(s_, c.code), io::pad(c.name, 35));
-        EXPECT_NEAR(CHMMW(s_, c.code), formula_weight(c.formula), 1e-4 * formula_weight(c.formula));
+        const double mw = c.mw > 0.0 ? c.mw : formula_weight(c.formula);
+        EXPECT_NEAR(CHMMW(s_, c.code), mw, 1e-4 * mw);
         // Values a missing or miscounted record would turn into 0.0.
         EXPECT_GT(CHMTC(s_, c.code), 0.0);
         EXPECT_GT(CHMPC(s_, c.code), 0.0);
@@ -310,6 +314,27 @@ TEST_F(Chemicals, VapourEnthalpyFollowsIdealGasAboveBoilingPoint) {
     // The reference state the ammonia model relies on: saturated liquid,
     // 0 J/kg at 273.15 K (as the built-in ammonia-water chart).
     EXPECT_NEAR(HLIQ(s_, "AMA", 273.15), 0.0, 1.0);
+}
+
+// The Freon-12/nitrogen pseudo-component condenses when the R12 share of its
+// partial pressure reaches R12's vapour pressure: y PVAP = pS_R12, y = 0.32063
+// (from 57.8 g/mol). References other than the fitted equation of state:
+// R12 normal boiling point -29.79 degC (CRC Handbook, physical constants),
+// vapour pressure 566.6 kPa at 20 degC and liquid density 1329 kg/m3 at 20 degC
+// (ASHRAE Handbook Fundamentals, R12 saturation table, as usually quoted);
+// ideal-gas Cp of the mixture at 300 K from R12's 72.4 J/(mol K) (NIST-JANAF
+// CCl2F2) and N2's 29.12 J/(mol K): 743 J/(kg K).
+TEST_F(Chemicals, FreonNitrogenMixtureFollowsFreon12) {
+    constexpr double y = 0.32063;
+    EXPECT_NEAR(relative_error(y * PVAP(s_, "FNM", 243.36), 101325.0), 0.0, 0.02);
+    EXPECT_NEAR(relative_error(y * PVAP(s_, "FNM", 293.15), 566600.0), 0.0, 0.03);
+    EXPECT_NEAR(TSAT(s_, "FNM", 101325.0 / y), 243.36, 1.0);
+    EXPECT_NEAR(relative_error(RHOLIQ(s_, "FNM", 293.15), 1329.0), 0.0, 0.03);
+    const double slope = (HVAP(s_, "FNM", 305.0) - HVAP(s_, "FNM", 295.0)) / 10.0;
+    EXPECT_NEAR(relative_error(slope, 743.0), 0.0, 0.05) << "slope " << slope;
+    // At the trials' conditions (286 K, all of the cloud's pressure at most
+    // one atmosphere) nothing condenses: the dew point is far below.
+    EXPECT_LT(TSAT(s_, "FNM", 101325.0), 225.0);
 }
 
 }  // namespace

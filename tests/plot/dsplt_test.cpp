@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <sstream>
+#include <cstring>
+#include <png.h>
+#include <vector>
 
 #include "io/records.h"
 #include "plot/graphics.h"
@@ -28,7 +31,7 @@ struct Case {
     Row x1{}, y1{}, x2{}, y2{}, hw{}, rt{};
     double ex = 0.0, ey = 0.0;
     std::int32_t n = 0;
-    PlotExtras extras{"NITROGEN TETROXIDE AND MORE TEXT   ", 1950.0, 0.0, nullptr, nullptr};
+    PlotExtras extras{"NITROGEN TETROXIDE AND MORE TEXT   ", 1950.0, 0.0, nullptr, nullptr, ""};
 };
 
 // A straight plume along +x, 2000 m long, with edges at +-w(x).
@@ -91,8 +94,8 @@ struct MapPx {
     long x, y;
 };
 MapPx map_px(const PlotLayout& L, double wx, double wy) {
-    const double R = L.half_range;
-    return {std::lround((wx + R) * L.map_x2 / (2 * R)), std::lround(L.map_y2 - (wy + R) * L.map_y2 / (2 * R))};
+    const double rx = L.window_x, ry = L.window_y;
+    return {std::lround((wx + rx) * L.map_x2 / (2 * rx)), std::lround(L.map_y2 - (wy + ry) * L.map_y2 / (2 * ry))};
 }
 
 struct DspltTest : ::testing::Test {
@@ -100,13 +103,30 @@ struct DspltTest : ::testing::Test {
     plot_test::ScratchDir dir;  // aspect.dat and the picture live in the current folder
 };
 
+// A run with model options names them on the panel; without, rows 22-24 stay blank.
+TEST_F(DspltTest, PanelNamesTheModelOptionsInUse) {
+    Graphics off;
+    render(off, straight_plume());
+    for (int row = 22; row <= 24; ++row) EXPECT_EQ(text_at(off, row, 55, 26), std::string(26, ' ')) << row;
+    Case c = straight_plume();
+    c.extras.model_options = "passive-wind dense-vertical";
+    Graphics on;
+    render(on, c);
+    EXPECT_EQ(text_at(on, 22, 55, 14), "MODEL OPTIONS:");
+    EXPECT_EQ(text_at(on, 23, 55, 26), io::pad("PASSIVE-WIND", 26));
+    EXPECT_EQ(text_at(on, 24, 55, 26), io::pad("DENSE-VERTICAL", 26));
+}
+
 TEST_F(DspltTest, RangeRingsEverySixHundredMetresForExtentsOf2000And500) {
     Graphics g;
     const PlotLayout L = render(g, straight_plume());
     EXPECT_DOUBLE_EQ(L.half_range, 3000.0);
     EXPECT_DOUBLE_EQ(L.ring_spacing, 600.0);
     EXPECT_EQ(text_at(g, 26, 55, 23), "Grid radii =   600.00 m");
-    // Rings 600 .. 4200 m reach into the map (its corners lie 4243 m out);
+    const MapPx bar_end = map_px(L, L.bar_x1 + 10 * 16 * L.window_x * 2 / L.map_x2, 0.0);  // label: 10 glyphs of 16 px
+    const MapPx label_top = map_px(L, 0.0, L.bar_y + L.half_range / 12.0);
+    // Rings 600 .. 4200 m reach into the map (its corners lie 4391 m out:
+    // the window is 3000 m across by 3206 m up, one scale in x and y);
     // 4800 .. 6000 m lie wholly outside the window and are clipped away.
     for (int k = 1; k <= 10; ++k) {
         for (double r : {k * 600.0, k * 600.0 + 300.0}) {
@@ -117,6 +137,7 @@ TEST_F(DspltTest, RangeRingsEverySixHundredMetresForExtentsOf2000And500) {
                 const double t = (a + 0.5) * M_PI / 1800.0;
                 const MapPx p = map_px(L, r * std::cos(t), r * std::sin(t));
                 if (p.x < 2 || p.y < 2 || p.x > L.map_x2 - 2 || p.y > L.map_y2 - 2) continue;
+                if (p.x < bar_end.x + 20 && p.y > label_top.y - 4) continue;  // the scale bar and its label
                 ++seen;
                 hit += color_near(g, p.x, p.y, 1, 1);
             }
@@ -277,8 +298,9 @@ TEST_F(DspltTest, AxesCompassScaleBarAndDrawingOrder) {
     // Compass letters hang right of and below their points: N at (-0.1, R)
     // right of the north axis at the top, S right of it near the bottom, E
     // and W below the east-west axis at the right and left edges.
-    const MapPx n = map_px(L, -0.1, R), s = map_px(L, -0.1, -0.95 * R);
-    const MapPx e = map_px(L, 0.95 * R, 0.0), w = map_px(L, -R, 0.0);
+    const double rx = L.window_x, ry = L.window_y;
+    const MapPx n = map_px(L, -0.1, ry), s = map_px(L, -0.1, -0.95 * ry);
+    const MapPx e = map_px(L, 0.95 * rx, 0.0), w = map_px(L, -rx, 0.0);
     EXPECT_GT(ink_in(g, n.x + 2, n.y, n.x + 18, n.y + 20, 2), 20);
     EXPECT_EQ(ink_in(g, n.x - 18, n.y, n.x - 2, n.y + 20, 2), 0);
     EXPECT_GT(ink_in(g, s.x + 2, s.y, s.x + 18, s.y + 20, 2), 20);
@@ -288,14 +310,17 @@ TEST_F(DspltTest, AxesCompassScaleBarAndDrawingOrder) {
     EXPECT_GT(ink_in(g, w.x, w.y + 2, w.x + 18, w.y + 20, 2), 20);
     EXPECT_EQ(ink_in(g, w.x, w.y - 20, w.x + 18, w.y - 2, 2), 0);
 
-    // Scale bar: a green bar R / 3.3 long at the lower left, its label above it.
-    const double b = R - R / 40.0;
-    const MapPx lo = map_px(L, -b, -b - R / 52.8), hi = map_px(L, -b + R / 3.3, -b + R / 52.8);
+    // Scale bar: a green bar S long at the lower left, R / 40 in from the
+    // window's edges, its label above it.
+    EXPECT_DOUBLE_EQ(L.bar_x1, -(rx - R / 40.0));
+    EXPECT_DOUBLE_EQ(L.bar_y, -(ry - R / 40.0));
+    EXPECT_DOUBLE_EQ(L.bar_x2 - L.bar_x1, L.map_scale);
+    const MapPx lo = map_px(L, L.bar_x1, L.bar_y - R / 52.8), hi = map_px(L, L.bar_x2, L.bar_y + R / 52.8);
     ASSERT_LT(lo.x + 2, hi.x - 2);
     ASSERT_LT(hi.y + 2, lo.y - 2);
-    EXPECT_EQ(ink_in(g, lo.x + 1, hi.y + 1, hi.x - 1, lo.y - 1, 2), (hi.x - lo.x - 1) * (lo.y - hi.y - 1));
-    EXPECT_EQ(ink_in(g, hi.x + 2, hi.y + 1, hi.x + 30, lo.y - 1, 2), 0);
-    const MapPx label = map_px(L, -b, -b + R / 12.0);
+    EXPECT_EQ(ink_in(g, lo.x + 1, hi.y + 1, hi.x - 2, lo.y - 1, 2), (hi.x - lo.x - 2) * (lo.y - hi.y - 1));
+    EXPECT_EQ(ink_in(g, hi.x + 1, hi.y + 1, hi.x + 30, lo.y - 1, 2), 0);
+    const MapPx label = map_px(L, L.bar_x1, L.bar_y + R / 12.0);
     EXPECT_GT(ink_in(g, label.x, label.y, label.x + 10 * 16, label.y + 20, 2), 100);
     EXPECT_EQ(ink_in(g, label.x, label.y - 20, label.x + 10 * 16, label.y - 2, 2), 0);
 }
@@ -379,6 +404,191 @@ TEST_F(DspltTest, PlumeDoseContourReadsPpmSAndKgPerSecond) {
     expect_cells(g, 11, 55, "Dose contour  1200.0 ppm-s", 2);
     expect_cells(g, 15, 55, "Disper duration   400.0  s", 2);
     expect_cells(g, 17, 55, "Max hazard width   420. m ", 2);  // 2 x 210 m
+}
+
+
+// Pixel box of the blue pixels within 3 px of a circle of `r_px` about (cx, cy).
+struct Box {
+    long x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+Box ring_box(const Graphics& g, const PlotLayout& L, double cx, double cy, double r_px) {
+    Box b;
+    for (long y = 0; y <= L.map_y2; ++y)
+        for (long x = 0; x <= L.map_x2; ++x) {
+            if (pixel(g, x, y) != 1 || std::fabs(std::hypot(x - cx, y - cy) - r_px) > 3.0) continue;
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+            b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        }
+    return b;
+}
+
+// Rings are circles (one scale in x and y) about the source at the centre of
+// the map; every ring of radius up to R lies wholly inside the map; the
+// scale bar is as long as the distance its label states, measured against
+// the ring spacing on the framebuffer. For both screen sizes and map shapes
+// wider and taller than square.
+TEST_F(DspltTest, MapHasOneScaleAndAScaleBarAsLongAsItsLabel) {
+    struct Shape {
+        const char* aspect;  // aspect.dat, nullptr: none
+        VideoMode mode;
+    };
+    const Shape shapes[] = {
+        {nullptr, kModes[1]},             // 845 x 903 px: taller than wide
+        {nullptr, kModes[0]},             // 423 x 452 px
+        {"0.5\n0.40\n", kModes[1]},       // 641 x 960 px: much taller
+        {"0.8\n0.20\n", kModes[1]},       // 845 x 807 px: wider than tall
+        {"0.3\n0.5\n", kModes[0]},        // 193 x 480 px
+    };
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(testing::Message() << (sh.aspect ? sh.aspect : "no aspect.dat") << " " << sh.mode.width);
+        if (sh.aspect) plot_test::write_file("aspect.dat", sh.aspect);
+        else std::filesystem::remove("aspect.dat");
+        for (const Case& c : {straight_plume(), puff_path()}) {
+            Graphics g;
+            g.requested_mode = sh.mode;
+            const PlotLayout L = render(g, c);
+            ASSERT_EQ(g.nx, sh.mode.width);
+            const double R = L.half_range, sp = L.ring_spacing;
+            // One scale: pixels per metre across and up agree.
+            const double kx = L.map_x2 / (2 * L.window_x), ky = L.map_y2 / (2 * L.window_y);
+            EXPECT_NEAR(kx, ky, 1e-9 * kx);
+            EXPECT_DOUBLE_EQ(std::min(L.window_x, L.window_y), R);
+            const double cx = 0.5 * L.map_x2, cy = 0.5 * L.map_y2;  // the source
+            int inside = 0;
+            for (int k = 1; k * sp <= R + 1e-9; ++k) {
+                SCOPED_TRACE(testing::Message() << "ring " << k);
+                const Box b = ring_box(g, L, cx, cy, k * sp * kx);
+                ASSERT_GE(b.x1, 0);
+                EXPECT_LE(std::labs((b.x1 - b.x0) - (b.y1 - b.y0)), 1);  // width and height agree within 1 px
+                EXPECT_LE(std::fabs(0.5 * (b.x0 + b.x1) - cx), 1.0);
+                EXPECT_LE(std::fabs(0.5 * (b.y0 + b.y1) - cy), 1.0);
+                EXPECT_NEAR(b.x1 - b.x0, 2 * k * sp * kx, 1.0);
+                EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= L.map_x2 && b.y1 <= L.map_y2);
+                ++inside;
+            }
+            EXPECT_GE(inside, 4);
+            // The bar: the run of green pixels along its centre line, against
+            // the pixels per metre of the outermost measured ring.
+            const Box outer = ring_box(g, L, cx, cy, inside * sp * kx);
+            const double px_per_m = (outer.x1 - outer.x0) / (2.0 * inside * sp);
+            // Its lowest row: a small map's label, R / 12 above, may reach into its top.
+            const MapPx start = map_px(L, L.bar_x1, L.bar_y - R / 52.8 + 0.5 / kx);
+            long run = 0;
+            while (pixel(g, start.x + run, start.y) == 2) ++run;
+            const double labelled = std::stod(scale_bar_label(L.map_scale));
+            EXPECT_NEAR(static_cast<double>(run), labelled * px_per_m, 1.0) << "bar " << run << " px";
+        }
+    }
+}
+
+// The picture saved while the renderer waits is the map and its panel
+// without the Enter prompt; the screen shows the prompt.
+TEST_F(DspltTest, SavedPictureHasNoPromptPixels) {
+    Case c = straight_plume();
+    std::istringstream keyboard("\n");
+    c.extras.keyboard = &keyboard;
+    dsplt(record(c), c.extras);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, kPictureName)) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+
+    Graphics screen;
+    render(screen, c);
+    ASSERT_EQ(image.width, static_cast<unsigned>(screen.nx));
+    // Row 29 of the panel, where the prompt stands on the screen: on the
+    // screen it has yellow ink, in the picture nothing but the black
+    // background and the green frame.
+    long prompt_ink = 0, picture_ink = 0, other_diff = 0;
+    for (int y = 0; y < screen.ny; ++y)
+        for (int x = 0; x < screen.nx; ++x) {
+            const std::size_t i = 3 * (static_cast<std::size_t>(y) * screen.nx + static_cast<std::size_t>(x));
+            const std::array<std::uint8_t, 3> rgb_px{rgb[i], rgb[i + 1], rgb[i + 2]};
+            const bool in_prompt = y / screen.cell_h == 28 && x / screen.cell_w >= 54;
+            if (in_prompt) {
+                prompt_ink += pixel(screen, x, y) == 14;
+                picture_ink += rgb_px != kPalette[0] && rgb_px != kPalette[2];
+            } else {
+                other_diff += rgb_px != kPalette[static_cast<std::size_t>(pixel(screen, x, y))];
+            }
+        }
+    EXPECT_GT(prompt_ink, 200);
+    EXPECT_EQ(picture_ink, 0);
+    EXPECT_EQ(other_diff, 0);  // elsewhere the picture is the screen
+}
+
+// The last column of the panel: "m/s" and "kg/s" read whole, their glyphs
+// the same as in a free cell and clear of the frame drawn along the
+// screen's right edge, at both screen sizes.
+TEST_F(DspltTest, PanelTextInTheLastColumnIsNotCutByTheFrame) {
+    for (const VideoMode& mode : kModes) {
+        SCOPED_TRACE(mode.width);
+        Graphics g;
+        g.requested_mode = mode;
+        render(g, straight_plume());  // a plume: "kg/s"
+        ASSERT_EQ(g.nx, mode.width);
+        EXPECT_EQ(text_at(g, 13, 78, 3), "m/s");
+        EXPECT_EQ(text_at(g, 9, 77, 4), "kg/s");
+        // The same letters in free cells of an empty screen.
+        Graphics ref;
+        ref.requested_mode = mode;
+        ASSERT_TRUE(select_graphics_mode(ref));
+        set_text_color(ref, 2);
+        set_text_position(ref, 5, 10);
+        out_text(ref, "m/s kg/s");
+        const auto same_cell = [&](int row, int col, int ref_col) {
+            long diff = 0, ink = 0;
+            for (int y = 0; y < g.cell_h; ++y)
+                for (int x = 0; x < g.cell_w; ++x) {
+                    const int a = pixel(g, (col - 1) * g.cell_w + x, (row - 1) * g.cell_h + y);
+                    const int b = pixel(ref, (ref_col - 1) * g.cell_w + x, 4 * g.cell_h + y);
+                    const bool frame = col == 80 && x == g.cell_w - 1;
+                    ink += b == 2;
+                    if (!frame) {
+                        diff += a != b;
+                    } else {
+                        EXPECT_EQ(b, 0) << "the glyph reaches the frame's pixel column, row " << y;
+                    }
+                }
+            EXPECT_GT(ink, 0);
+            return diff;
+        };
+        EXPECT_EQ(same_cell(13, 78, 10), 0);  // m
+        EXPECT_EQ(same_cell(13, 79, 11), 0);  // /
+        EXPECT_EQ(same_cell(13, 80, 12), 0);  // s
+        EXPECT_EQ(same_cell(9, 77, 14), 0);   // k
+        EXPECT_EQ(same_cell(9, 78, 15), 0);   // g
+        EXPECT_EQ(same_cell(9, 79, 16), 0);   // /
+        EXPECT_EQ(same_cell(9, 80, 17), 0);   // s
+        // A blank pixel column between the last glyph's ink and the frame.
+        for (int row : {9, 13})
+            for (int y = (row - 1) * g.cell_h; y < row * g.cell_h; ++y) {
+                EXPECT_EQ(pixel(g, g.nx - 1, y), 2);
+                EXPECT_EQ(pixel(g, g.nx - 2, y), 0) << "row " << row << " y " << y;
+            }
+    }
+}
+
+// dispmod's map says when the wind adjustment cut the footprint; a map
+// without the flag (plotview's) leaves the row empty.
+TEST_F(DspltTest, TruncatedFootprintIsNotedInThePanel) {
+    Case c = straight_plume();
+    Graphics plain;
+    render(plain, c);
+    expect_cells(plain, 22, 55, std::string(26, ' '), 12);
+    c.extras.truncation_flag = 1.0;
+    Graphics cut;
+    render(cut, c);
+    expect_cells(cut, 22, 55, "FOOTPRINT CUT: WIND CHANGE", 12);
+    // Nothing else of the panel moves.
+    for (int row = 1; row <= 30; ++row) {
+        if (row != 22) {
+            EXPECT_EQ(text_at(cut, row, 55, 26), text_at(plain, row, 55, 26)) << row;
+        }
+    }
 }
 
 TEST(PlotLabels, SourceMassAboveTheLimitTakesTheExponentForm) {
@@ -516,9 +726,12 @@ TEST_F(DspltTest, DspltSavesThePictureAndWaitsForOneLine) {
     EXPECT_EQ(rest, "next answer");  // exactly one line was taken
     ASSERT_TRUE(std::filesystem::exists(kPictureName));
 
-    // The picture is the screen as it stood during the wait.
+    // The picture is the screen as it stood during the wait, the prompt left out.
     Graphics g;
     render(g, c);
+    set_text_position(g, 29, 55);
+    set_text_color(g, 0);
+    out_text(g, std::string(25, ' '));
     save_png(g, "expected.png");
     std::ifstream a(kPictureName, std::ios::binary), b("expected.png", std::ios::binary);
     const std::string sa((std::istreambuf_iterator<char>(a)), {}), sb((std::istreambuf_iterator<char>(b)), {});

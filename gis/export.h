@@ -1,0 +1,74 @@
+// GIS export of a run's hazard footprint: reads RESULT.json in the current
+// folder and writes the footprint as GeoJSON (RFC 7946), KML and GeoPackage
+// through GDAL/OGR, placed on the map at a site given in degrees.
+//
+// The footprint comes in metres east and north of the source; PROJ (through
+// OGR's coordinate transformation) maps it from a local azimuthal
+// equidistant projection centred on the site to WGS 84 longitude/latitude.
+// A plume is one polygon (its outline); a puff is the union of its circles,
+// each a polygon of kCircleVertices vertices, unioned by GEOS in the local
+// metres before the projection. Every file holds one layer "footprint" with
+// one feature and its attributes, and carries its CRS (EPSG:4326).
+//
+// Each file is written under a temporary name in the current folder and
+// renamed when all are written, so no partial export file is left behind.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gis {
+
+// Vertices of each puff circle.
+inline constexpr int kCircleVertices = 128;
+// The layer of every export file.
+inline constexpr const char* kLayerName = "footprint";
+// Base name of the export files when --out is not given.
+inline constexpr const char* kDefaultBase = "footprint";
+// Exit statuses: a normal end, a file or usage error (the message names it).
+inline constexpr int kOk = 0;
+inline constexpr int kFileOrUsageError = 2;
+
+enum class Format { GeoJson, Kml, GeoPackage };
+
+// The file name ending of each format: ".geojson", ".kml", ".gpkg".
+const char* extension(Format f);
+
+// What the command line asks for.
+struct ExportRequest {
+    std::optional<double> lat, lon;  // degrees
+    std::string case_file;           // CASE.toml with a [site] table, or empty
+    bool force = false;              // replace existing export files
+    std::vector<Format> formats{Format::GeoJson, Format::Kml, Format::GeoPackage};
+    std::string base = kDefaultBase;
+};
+
+// Thrown for any error of the export; the text names the file, option or key.
+struct ExportError {
+    std::string message;
+};
+
+// Parses `export [--lat X --lon Y] [--case CASE.toml] [--force]
+// [--format geojson,kml,gpkg] [--out BASENAME]` (argv[0] is the command
+// word "export"; "--opt=value" is taken too). Throws ExportError.
+ExportRequest parse_arguments(int argc, char** argv);
+
+// The site: --lat/--lon when given, else the [site] table (latitude,
+// longitude) of the case file. Throws ExportError when missing, not a number
+// or outside -90..90 / -180..180.
+struct Site {
+    double lat = 0.0, lon = 0.0;
+};
+Site resolve_site(const ExportRequest& req);
+
+// The whole command on the current folder: 0 when the files were written,
+// kFileOrUsageError with a message on `err` ("zeph export: ...") otherwise.
+int run_export(const ExportRequest& req, std::ostream& err);
+
+// `zeph export ...`: parses the arguments and runs the export; messages on
+// standard error. Returns the exit status.
+int export_command(int argc, char** argv);
+
+}  // namespace gis

@@ -1,0 +1,324 @@
+// RESULT.json writer. See resultjson.h; every key is described in
+// docs/RESULT.md.
+#include "run/resultjson.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <variant>
+
+#include "io/records.h"
+#include "run/deckfields.h"
+
+#ifndef DISPMOD_VERSION
+#define DISPMOD_VERSION "0.0"
+#endif
+
+namespace run {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A number, or null when it is not finite (JSON has no infinities).
+Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+
+std::string rtrim(std::string_view s) { return std::string(io::rtrim(s)); }
+
+// The value of a deck field as the reader stored it.
+using DeckValue = std::variant<std::int32_t, double, std::string>;
+
+DeckValue deck_value(const RunState& rs, const SourceRecord& src, deck::Field f) {
+    using deck::Field;
+    switch (f) {
+    case Field::CaseTitle: return rs.case_title;
+    case Field::ChemCode: return rs.chem_code;
+    case Field::ReleaseMode: return rs.release_mode;
+    case Field::Storage1: return rs.storage[0];
+    case Field::Storage2: return rs.storage[1];
+    case Field::ReleaseTemp: return src.release_temp;
+    case Field::Storage4: return rs.storage[3];
+    case Field::Storage5: return rs.storage[4];
+    case Field::Storage6: return rs.storage[5];
+    case Field::Storage7: return rs.storage[6];
+    case Field::Storage8: return rs.storage[7];
+    case Field::Weather1: return rs.weather_int;
+    case Field::Weather2: return rs.weather[1];
+    case Field::Weather3: return rs.weather[2];
+    case Field::Weather4: return rs.weather[3];
+    case Field::Weather5: return rs.weather[4];
+    case Field::Weather6: return rs.weather[5];
+    case Field::AirTemp: return src.ta;
+    case Field::Weather8: return rs.weather[7];
+    case Field::Weather9: return rs.weather[8];
+    case Field::RelativeHumidity: return rs.weather[9];
+    case Field::WindDirection: return rs.wind_direction_deg;
+    case Field::StabilityCrosswind: return rs.surface[0];
+    case Field::StabilityVertical: return rs.surface[1];
+    case Field::Record5Value1: return rs.record5[0];
+    case Field::Record5Value2: return rs.record5[1];
+    case Field::Record5Value3: return rs.record5[2];
+    case Field::Record5Value4: return rs.record5[3];
+    case Field::WindSpeed: return rs.wind_speed;
+    case Field::FrictionVelocity: return rs.wind[1];
+    case Field::AmbientPressure: return rs.ambient_pressure;
+    case Field::WindMode: return rs.wind_mode;
+    case Field::Record7Value2: return rs.record7_int;
+    case Field::Roughness: return rs.terrain[0];
+    case Field::GroundTemp: return rs.terrain[1];
+    case Field::Terrain3: return rs.terrain[2];
+    case Field::ConcLevel: return rs.conc_level;
+    case Field::AveragingTime: return rs.level[1];
+    case Field::Record10Value1: return rs.record10[0];
+    case Field::Record10Value2: return rs.record10[1];
+    case Field::CutoffTime: return rs.cutoff_time_h;
+    case Field::Record10Int1: return rs.record10_int[0];
+    case Field::Record10Int2: return rs.record10_int[1];
+    case Field::ReleaseTime: return rs.release_time_h;
+    case Field::Amount: return src.amount;
+    case Field::LiquidFraction: return src.liquid_fraction;
+    case Field::InitialAir: return src.initial_air;
+    case Field::InitialRadius: return src.initial_radius;
+    case Field::HeatAdded: return src.heat_added;
+    case Field::PretravelDistance: return src.pretravel_distance;
+    case Field::PretravelSpeed: return src.pretravel_speed;
+    case Field::DoseOption1: return rs.dose_options[0];
+    case Field::DoseOption2: return rs.dose_options[1];
+    case Field::DoseOption3: return rs.dose_options[2];
+    case Field::DoseOption4: return rs.dose_options[3];
+    case Field::ContourKind: return rs.contour_kind;
+    case Field::DoseLevel: return rs.dose_level;
+    }
+    return std::string();
+}
+
+// The unit of a field for this release: "kg | kg/s" gives the puff's unit
+// for release mode 1 and the plume's for mode 2.
+std::string field_unit(std::string_view unit, std::int32_t release_mode) {
+    const auto bar = unit.find(" | ");
+    if (bar == std::string_view::npos) return std::string(unit);
+    return std::string(release_mode == 2 ? unit.substr(bar + 3) : unit.substr(0, bar));
+}
+
+Json deck_json(const ResultRecord& r) {
+    Json fields = Json::object();
+    for (const deck::FieldSpec& s : deck::kFields) {
+        Json f;
+        const DeckValue v = deck_value(r.deck, r.deck_source, s.id);
+        if (const auto* i = std::get_if<std::int32_t>(&v)) f["value"] = *i;
+        else if (const auto* d = std::get_if<double>(&v)) f["value"] = number(*d);
+        else f["value"] = io::printable(rtrim(std::get<std::string>(v)));
+        f["unit"] = field_unit(s.unit, r.release_mode);
+        f["name"] = s.name;
+        f["record"] = s.record;
+        f["columns"] = s.width == 1 ? std::to_string(s.col) : std::to_string(s.col) + "-" + std::to_string(s.last_col());
+        f["format"] = std::string(1, static_cast<char>(s.format)) + std::to_string(s.width) +
+                      (s.format == deck::Format::F || s.format == deck::Format::E ? "." + std::to_string(s.decimals) : "");
+        f["used"] = s.used;
+        fields[std::string(s.key)] = std::move(f);
+    }
+    Json d;
+    d["file"] = "DISP.INP";
+    d["fields"] = std::move(fields);
+    return d;
+}
+
+const char* level_source_text(LevelSource s) {
+    switch (s) {
+    case LevelSource::Deck: return "deck";
+    case LevelSource::ChemicalDefault: return "chemical default";
+    case LevelSource::NewLimit: return "new limit";
+    }
+    return "deck";
+}
+
+// Where exactly the level came from, in words.
+std::string level_origin(const ResultRecord& r) {
+    switch (r.level_source) {
+    case LevelSource::NewLimit: return "contour limit entered in the end-of-run dialogue";
+    case LevelSource::ChemicalDefault:
+        return "property 301 (default level of concern) of " + rtrim(r.deck.chem_code) + "PROP.DAT";
+    case LevelSource::Deck:
+        break;
+    }
+    const deck::Field f = r.deck.contour_kind == 1 ? deck::Field::DoseLevel : deck::Field::ConcLevel;
+    return "DISP.INP " + deck::where(f) + " (" + std::string(deck::spec(f).name) + ")";
+}
+
+// Row of the cloud history where the dense phase ended (header row, column
+// 3), with its distance and time; null when the grid does not name one.
+Json transition_json(const model::TrackGrid* g) {
+    if (g == nullptr) return nullptr;
+    const double v = g->at(1, 3);
+    const int row = std::isfinite(v) && v > 0.0 && v < model::kRows + 1 ? static_cast<int>(v + 0.1) : 0;
+    if (row < 2 || row > g->n) return nullptr;
+    Json t;
+    t["grid_row"] = row;
+    t["report_row"] = row - 1;
+    t["distance_m"] = number(g->at(row, 2));
+    t["time_s"] = number(g->at(row, 1));
+    return t;
+}
+
+// Rows of the footprint arrays that are drawn (0..100).
+int footprint_rows(const model::FootprintArrays& fp) { return std::clamp<int>(fp.footprint_rows, 0, model::kPoints); }
+
+// The plume outline as one closed ring: the source, the left edge out, the
+// right edge back, the source again (as the map draws it).
+std::vector<std::array<double, 2>> plume_ring(const model::FootprintArrays& fp) {
+    const int n = footprint_rows(fp);
+    std::vector<std::array<double, 2>> ring;
+    if (n < 1) return ring;
+    ring.push_back({0.0, 0.0});
+    for (int i = 0; i < n; ++i) ring.push_back({fp.left_x[i], fp.left_y[i]});
+    for (int i = n - 1; i >= 0; --i) ring.push_back({fp.right_x[i], fp.right_y[i]});
+    ring.push_back({0.0, 0.0});
+    return ring;
+}
+
+// Area of a closed ring (shoelace), m2.
+double ring_area(const std::vector<std::array<double, 2>>& ring) {
+    double a = 0.0;
+    for (std::size_t k = 1; k < ring.size(); ++k)
+        a += ring[k - 1][0] * ring[k][1] - ring[k][0] * ring[k - 1][1];
+    return std::fabs(0.5 * a);
+}
+
+Json footprint_json(const ResultRecord& r) {
+    Json f;
+    f["frame"] = "metres east (x) and north (y) of the source";
+    if (r.footprint == nullptr) return f;
+    const model::FootprintArrays& fp = *r.footprint;
+    const int n = footprint_rows(fp);
+    f["rows"] = n;
+    if (r.release_mode == 2) {
+        f["kind"] = "plume";
+        const auto ring = plume_ring(fp);
+        Json pts = Json::array();
+        for (const auto& p : ring) pts.push_back(Json::array({number(p[0]), number(p[1])}));
+        f["outline"] = std::move(pts);
+        f["outline_area_m2"] = number(ring_area(ring));
+    } else {
+        f["kind"] = "puff";
+        Json circles = Json::array();
+        for (int i = 0; i < n; ++i) {
+            Json c;
+            c["x"] = number(fp.centre_x[i]);
+            c["y"] = number(fp.centre_y[i]);
+            c["radius"] = number(fp.half_width[i]);
+            c["time_s"] = number(fp.row_time[i]);
+            circles.push_back(std::move(c));
+        }
+        f["circles"] = std::move(circles);
+    }
+    return f;
+}
+
+Json zone_json(const ResultRecord& r) {
+    Json z;
+    z["name"] = "level of concern";
+    Json c;
+    const std::int32_t kind = r.deck.contour_kind;
+    c["kind"] = kind == 1 ? "dose" : "concentration";
+    c["level"] = number(r.level);
+    c["unit"] = kind == 1 ? "ppm-s" : "ppm";
+    c["level_source"] = level_source_text(r.level_source);
+    c["level_origin"] = level_origin(r);
+    z["contour"] = std::move(c);
+
+    Json s;
+    s["max_hazard_distance_m"] = number(r.summary.max_hazard_distance);
+    s["max_hazard_width_m"] = number(r.summary.max_hazard_width);
+    s["hazard_area_m2"] = number(r.summary.hazard_area);
+    const model::TrackGrid* g = r.grid;
+    s["cloud_duration_s"] = g != nullptr && g->n >= 2 && g->n <= model::kRows ? number(g->at(g->n, 1)) : Json(nullptr);
+    const int n = r.footprint ? footprint_rows(*r.footprint) : 0;
+    s["footprint_duration_s"] = n >= 1 ? number(r.footprint->row_time[n - 1]) : Json(nullptr);
+    s["transition"] = transition_json(g);
+    s["truncated"] = r.footprint != nullptr && r.footprint->truncation_flag == 1.0;
+    z["summary"] = std::move(s);
+    z["footprint"] = footprint_json(r);
+    return z;
+}
+
+}  // namespace
+
+std::string program_version() { return DISPMOD_VERSION; }
+
+std::string utc_now() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+std::vector<std::string> result_warnings(const ResultRecord& r) {
+    std::vector<std::string> w;
+    if (r.level_source == LevelSource::ChemicalDefault)
+        w.push_back("the deck's level of concern is 0.0: the chemical's default level was used");
+    if (r.footprint != nullptr && r.footprint->truncation_flag == 1.0)
+        w.push_back("footprint cut at the wind-change time: the rows the cloud reaches later are left out");
+    if (r.footprint != nullptr && footprint_rows(*r.footprint) < 2)
+        w.push_back("no hazard footprint: the contour level is not reached beyond the source");
+    if (r.table != nullptr && r.grid != nullptr && r.table->count >= 1 && r.table->count <= model::kPoints &&
+        r.grid->n >= 2 && r.grid->n <= model::kRows &&
+        r.table->distance[static_cast<std::size_t>(r.table->count - 1)] > r.grid->at(r.grid->n, 2))
+        w.push_back("the contour reaches beyond the last row of the cloud history: its end is extrapolated");
+    return w;
+}
+
+nlohmann::ordered_json result_json(const ResultRecord& r) {
+    Json j;
+    j["format"] = "dispmod-result";
+    j["format_version"] = kResultFormatVersion;
+    j["program"] = {{"name", r.program}, {"version", program_version()}};
+    j["run_started_utc"] = r.run_started_utc;
+    j["pass"] = r.pass;
+    j["written_utc"] = utc_now();
+    j["release"] = {{"mode", r.release_mode == 2 ? "plume" : "puff"},
+                    {"amount", number(r.deck_source.amount)},
+                    {"amount_unit", r.release_mode == 2 ? "kg/s" : "kg"},
+                    {"release_time_h", number(r.deck.release_time_h)},
+                    {"cutoff_time_h", number(r.deck.cutoff_time_h)},
+                    {"wind_direction_deg", number(r.deck.wind_direction_deg)},
+                    {"wind_speed_m_s", number(r.deck.wind_speed)}};
+    j["chemical"] = {{"code", io::printable(rtrim(r.deck.chem_code))},
+                     {"name", io::printable(rtrim(r.deck.chem_name))}};
+    j["deck"] = deck_json(r);
+    j["zones"] = Json::array({zone_json(r)});
+    j["warnings"] = result_warnings(r);
+    return j;
+}
+
+void write_result_file(const ResultRecord& r) {
+    namespace fs = std::filesystem;
+    const fs::path target = io::case_output_path(kResultName);
+    const fs::path tmp = target.parent_path() / (std::string(kResultName) + ".tmp");
+    const std::string text = result_json(r).dump(2) + "\n";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) io::file_error(kResultName, "cannot be written (temporary file " + tmp.filename().string() + ")");
+        f << text;
+        f.flush();
+        if (!f) {
+            f.close();
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            io::file_error(kResultName, "cannot be written (disk full?)");
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        io::file_error(kResultName, "cannot replace the file: " + ec.message());
+    }
+}
+
+}  // namespace run

@@ -1,0 +1,61 @@
+// RESULT.json: the results of one computation pass in a form a program can
+// read (JSON), written beside the report at every pass. The keys are
+// documented in docs/RESULT.md and docs/result.schema.json.
+//
+// The file is rewritten whole through a temporary file in the same folder
+// and a rename, so a reader sees the previous pass or this one, never half a
+// file. XXSAVEXX.OUT, TSTDSPLT.DAT and CD.OUT are not touched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/grid.h"
+#include "run/state.h"
+
+namespace run {
+
+inline constexpr const char* kResultName = "RESULT.json";
+// Changes when a key changes meaning or is removed (new keys keep it).
+inline constexpr int kResultFormatVersion = 1;
+
+// Where the contour level of the pass came from.
+enum class LevelSource { Deck, ChemicalDefault, NewLimit };
+
+// Everything one pass's RESULT.json holds, gathered by the main program.
+struct ResultRecord {
+    std::string program = "dispmod";
+    std::string run_started_utc;  // ISO 8601, "2026-12-24T17:40:22Z"
+    std::int32_t pass = 1;        // 1 for the first computation, +1 for each later computation of the run
+    // The deck as read, before the release mode was folded and before the
+    // driver wrote the pre-travel values back.
+    RunState deck;
+    SourceRecord deck_source;
+    std::int32_t release_mode = 1;  // 1 puff, 2 plume (folded)
+    double level = 0.0;             // contour level of the pass (ppm or ppm-s)
+    LevelSource level_source = LevelSource::Deck;
+    model::HazardSummary summary;
+    const model::TrackGrid* grid = nullptr;  // the cloud history of the run
+    const model::FootprintTable* table = nullptr;  // the footprint table of the release mode
+    const model::FootprintArrays* footprint = nullptr;
+};
+
+// The program version (the project's version).
+std::string program_version();
+// The current UTC time as "YYYY-MM-DDThh:mm:ssZ".
+std::string utc_now();
+
+// The document. Throws nothing; values that are not finite are written as null.
+nlohmann::ordered_json result_json(const ResultRecord& r);
+
+// Warnings of the pass, in words (also in the document's "warnings").
+std::vector<std::string> result_warnings(const ResultRecord& r);
+
+// Writes RESULT.json in the current folder through a temporary file and a
+// rename. Throws io::FileError naming the file when it cannot be written.
+void write_result_file(const ResultRecord& r);
+
+}  // namespace run

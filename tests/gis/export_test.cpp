@@ -1,0 +1,543 @@
+// GIS export: footprints of real runs and of made-up results, written as
+// GeoJSON, KML and GeoPackage and read back with the GDAL API (and once with
+// ogrinfo), measured on the WGS 84 ellipsoid with PROJ's geodesic routines;
+// and the errors, each leaving no export file behind.
+#include "gis/export.h"
+
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <geodesic.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <chrono>
+#include <tuple>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/dispmod.h"
+#include "run/resultjson.h"
+#include "tests/support/support.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+using GisTest = support::ScratchTest;
+
+// Geodesic routines of PROJ on the WGS 84 ellipsoid.
+struct Geod {
+    geod_geodesic g{};
+    Geod() { geod_init(&g, 6378137.0, 1.0 / 298.257223563); }
+    double distance(double lat1, double lon1, double lat2, double lon2) const {
+        double s = 0.0, a1 = 0.0, a2 = 0.0;
+        geod_inverse(&g, lat1, lon1, lat2, lon2, &s, &a1, &a2);
+        return s;
+    }
+    // Area of a ring of (lon, lat) points, m2 (absolute).
+    double ring_area(const OGRLinearRing& r) const {
+        std::vector<double> lats, lons;
+        for (int k = 0; k + 1 < r.getNumPoints(); ++k) lons.push_back(r.getX(k)), lats.push_back(r.getY(k));
+        double area = 0.0, perim = 0.0;
+        geod_polygonarea(&g, lats.data(), lons.data(), static_cast<int>(lats.size()), &area, &perim);
+        return std::fabs(area);
+    }
+    double area(const OGRGeometry& geom) const {
+        double a = 0.0;
+        const auto poly_area = [&](const OGRPolygon& p) {
+            double s = ring_area(*p.getExteriorRing());
+            for (int k = 0; k < p.getNumInteriorRings(); ++k) s -= ring_area(*p.getInteriorRing(k));
+            return s;
+        };
+        if (wkbFlatten(geom.getGeometryType()) == wkbPolygon) return poly_area(*geom.toPolygon());
+        for (const OGRPolygon* p : *geom.toMultiPolygon()) a += poly_area(*p);
+        return a;
+    }
+};
+
+// Every vertex (lon, lat) of a polygon or multipolygon.
+std::vector<std::array<double, 2>> vertices(const OGRGeometry& geom) {
+    std::vector<std::array<double, 2>> v;
+    const auto add = [&](const OGRPolygon& p) {
+        for (const OGRLinearRing* r : p)
+            for (int k = 0; k < r->getNumPoints(); ++k) v.push_back({r->getX(k), r->getY(k)});
+    };
+    if (wkbFlatten(geom.getGeometryType()) == wkbPolygon) add(*geom.toPolygon());
+    else for (const OGRPolygon* p : *geom.toMultiPolygon()) add(*p);
+    return v;
+}
+
+// One export file read back: its layer's CRS, the feature's geometry and attributes.
+struct ReadBack {
+    std::unique_ptr<OGRGeometry> geom;
+    std::unique_ptr<OGRSpatialReference> srs;
+    std::string layer_name;
+    long features = 0;
+    std::map<std::string, std::string> attrs;
+};
+ReadBack read_back(const std::string& file) {
+    GDALAllRegister();
+    ReadBack rb;
+    std::unique_ptr<GDALDataset> ds(
+        static_cast<GDALDataset*>(GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
+    if (!ds || ds->GetLayerCount() < 1) return rb;
+    OGRLayer* layer = ds->GetLayer(0);
+    rb.layer_name = layer->GetName();
+    rb.features = static_cast<long>(layer->GetFeatureCount());
+    if (layer->GetSpatialRef()) rb.srs.reset(layer->GetSpatialRef()->Clone());
+    layer->ResetReading();
+    std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+    if (!f) return rb;
+    if (f->GetGeometryRef()) rb.geom.reset(f->GetGeometryRef()->clone());
+    for (int k = 0; k < f->GetFieldCount(); ++k) rb.attrs[f->GetFieldDefnRef(k)->GetNameRef()] = f->GetFieldAsString(k);
+    return rb;
+}
+
+int export_with(std::vector<std::string> args, std::string* err_out = nullptr) {
+    args.insert(args.begin(), "export");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    gis::ExportRequest req;
+    std::ostringstream err;
+    int status = 0;
+    try {
+        req = gis::parse_arguments(static_cast<int>(argv.size()), argv.data());
+        status = gis::run_export(req, err);
+    } catch (const gis::ExportError& e) {
+        err << e.message;
+        status = gis::kFileOrUsageError;
+    }
+    if (err_out) *err_out = err.str();
+    return status;
+}
+
+int run_dispmod_quietly() {
+    std::istringstream in;
+    std::ostringstream out, err;
+    run::Console con{in, out};
+    testing::internal::CaptureStderr();
+    const int s = run::dispmod_main(con, err);
+    testing::internal::GetCapturedStderr();
+    return s;
+}
+
+// An example case run in the current folder, with deck records changed by
+// (record, column, text).
+void run_example(const char* name, std::vector<std::tuple<int, int, std::string>> edits = {}) {
+    support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / name);
+    std::vector<std::string> deck;
+    {
+        std::istringstream in(support::slurp("DISP.INP"));
+        for (std::string l; std::getline(in, l);) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            deck.push_back(l);
+        }
+    }
+    for (auto& [rec, col, text] : edits) {
+        std::string& l = deck[static_cast<std::size_t>(rec - 1)];
+        if (l.size() < static_cast<std::size_t>(col - 1) + text.size()) l.resize(static_cast<std::size_t>(col - 1) + text.size(), ' ');
+        l.replace(static_cast<std::size_t>(col - 1), text.size(), text);
+    }
+    std::string text;
+    for (const auto& l : deck) text += l + "\r\n";
+    support::spit("DISP.INP", text);
+    ASSERT_EQ(run_dispmod_quietly(), 0);
+    ASSERT_TRUE(fs::exists("RESULT.json"));
+}
+
+Json result() {
+    std::ifstream f("RESULT.json");
+    return Json::parse(f);
+}
+
+// The files of the current folder whose names start with the export's base.
+std::vector<std::string> export_files() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().rfind("footprint", 0) == 0) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Union area of circles (x, y, r) in metres by exact intervals on fine
+// scanlines: an estimate that does not use the export's polygons.
+double union_of_disks_area(const Json& circles) {
+    double y0 = 1e300, y1 = -1e300;
+    for (const Json& c : circles) {
+        const double r = c["radius"].get<double>();
+        if (r <= 0.0) continue;
+        y0 = std::min(y0, c["y"].get<double>() - r);
+        y1 = std::max(y1, c["y"].get<double>() + r);
+    }
+    const int lines = 20000;
+    const double dy = (y1 - y0) / lines;
+    double area = 0.0;
+    for (int k = 0; k < lines; ++k) {
+        const double y = y0 + (k + 0.5) * dy;
+        std::vector<std::pair<double, double>> iv;
+        for (const Json& c : circles) {
+            const double r = c["radius"].get<double>(), d = y - c["y"].get<double>();
+            if (r <= 0.0 || std::fabs(d) >= r) continue;
+            const double h = std::sqrt(r * r - d * d), x = c["x"].get<double>();
+            iv.emplace_back(x - h, x + h);
+        }
+        std::sort(iv.begin(), iv.end());
+        double end = -1e300;
+        for (const auto& [a, b] : iv) {
+            if (b <= end) continue;
+            area += (b - std::max(a, end)) * dy;
+            end = b;
+        }
+    }
+    return area;
+}
+
+const char* const kFiles[] = {"footprint.geojson", "footprint.kml", "footprint.gpkg"};
+
+// A steady-wind plume: the footprint's area, the source at the site, the
+// farthest vertex at the downwind extent, the CRS and attributes, and the
+// same polygon in the three formats.
+TEST_F(GisTest, SteadyWindPlumeMeasuresAsItsFootprint) {
+    // The dose plume example under a steady wind from 250 degrees.
+    run_example("chlorine-dose-meander", {{7, 6, "0"}, {4, 61, "250.0"}});
+    const Json r = result();
+    const Json& z = r["zones"][0];
+    ASSERT_EQ(z["footprint"]["kind"], "plume");
+    ASSERT_FALSE(z["summary"]["truncated"].get<bool>());
+    const double lat = 52.37, lon = 4.89;
+    std::string err;
+    ASSERT_EQ(export_with({"--lat", "52.37", "--lon", "4.89"}, &err), 0) << err;
+    EXPECT_EQ(export_files(), (std::vector<std::string>{"footprint.geojson", "footprint.gpkg", "footprint.kml"}));
+
+    const Geod geod;
+    double local_far = 0.0;
+    for (const Json& p : z["footprint"]["outline"])
+        local_far = std::max(local_far, std::hypot(p[0].get<double>(), p[1].get<double>()));
+    const double area_m2 = z["footprint"]["outline_area_m2"].get<double>();
+    const double max_dist = z["summary"]["max_hazard_distance_m"].get<double>();
+    std::vector<std::vector<std::array<double, 2>>> all;
+    for (const char* file : kFiles) {
+        SCOPED_TRACE(file);
+        const ReadBack rb = read_back(file);
+        ASSERT_TRUE(rb.geom) << "no footprint read back";
+        EXPECT_EQ(rb.features, 1);
+        EXPECT_EQ(rb.layer_name, "footprint");
+        ASSERT_TRUE(rb.srs);
+        OGRSpatialReference epsg4326;
+        epsg4326.importFromEPSG(4326);
+        EXPECT_TRUE(rb.srs->IsSame(&epsg4326) || rb.srs->IsSameGeogCS(&epsg4326));
+        EXPECT_EQ(wkbFlatten(rb.geom->getGeometryType()), wkbPolygon);  // one polygon
+
+        EXPECT_NEAR(geod.area(*rb.geom), area_m2, 0.005 * area_m2);
+        const auto v = vertices(*rb.geom);
+        double nearest = 1e300, farthest = 0.0;
+        for (const auto& p : v) {
+            const double d = geod.distance(lat, lon, p[1], p[0]);
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+        EXPECT_LT(nearest, 0.1);  // the source vertex is the site
+        EXPECT_NEAR(farthest, local_far, 0.005 * local_far);
+        EXPECT_NEAR(farthest, max_dist, 0.005 * max_dist);
+
+        EXPECT_EQ(rb.attrs.at("chemical"), "CHLORINE");
+        EXPECT_EQ(rb.attrs.at("contour"), "dose");
+        EXPECT_EQ(rb.attrs.at("unit"), "ppm-s");
+        EXPECT_DOUBLE_EQ(std::stod(rb.attrs.at("level")), z["contour"]["level"].get<double>());
+        EXPECT_NEAR(std::stod(rb.attrs.at("max_dist_m")), max_dist, 1e-6 * max_dist);
+        EXPECT_DOUBLE_EQ(std::stod(rb.attrs.at("release_h")), r["release"]["release_time_h"].get<double>());
+        EXPECT_EQ(rb.attrs.at("version"), run::program_version());
+        all.push_back(v);
+    }
+    // The same polygon in the three files: vertex for vertex within 1e-6
+    // degrees (GeoJSON keeps 7 decimals; its ring may run the other way).
+    ASSERT_EQ(all.size(), 3u);
+    for (std::size_t f = 1; f < all.size(); ++f) {
+        ASSERT_EQ(all[f].size(), all[0].size()) << kFiles[f];
+        for (const auto& p : all[f]) {
+            double best = 1e300;
+            for (const auto& q : all[0]) best = std::min(best, std::hypot(p[0] - q[0], p[1] - q[1]));
+            EXPECT_LT(best, 1e-6) << kFiles[f];
+        }
+    }
+}
+
+// A wind from the west blows the puff east of the site; its footprint is the
+// union of its circles, with the union's area.
+TEST_F(GisTest, PuffInAWestWindLiesEastOfTheSiteAsTheUnionOfItsCircles) {
+    run_example("chlorine-puff");  // wind from 270 degrees
+    const Json r = result();
+    const Json& fp = r["zones"][0]["footprint"];
+    ASSERT_EQ(fp["kind"], "puff");
+    std::string err;
+    ASSERT_EQ(export_with({"--lat", "-33.9", "--lon", "18.4", "--format", "gpkg,geojson"}, &err), 0) << err;
+    EXPECT_EQ(export_files(), (std::vector<std::string>{"footprint.geojson", "footprint.gpkg"}));
+    const Geod geod;
+    const double expected = union_of_disks_area(fp["circles"]);
+    for (const char* file : {"footprint.gpkg", "footprint.geojson"}) {
+        SCOPED_TRACE(file);
+        const ReadBack rb = read_back(file);
+        ASSERT_TRUE(rb.geom);
+        EXPECT_NEAR(geod.area(*rb.geom), expected, 0.005 * expected);
+        OGRPoint c;
+        ASSERT_EQ(rb.geom->Centroid(&c), OGRERR_NONE);
+        EXPECT_GT(c.getX(), 18.4 + 0.005);                  // east of the site ...
+        EXPECT_NEAR(c.getY(), -33.9, 0.001);                // ... on its parallel
+        const auto v = vertices(*rb.geom);
+        EXPECT_GE(v.size(), 64u);
+        const double west = std::min_element(v.begin(), v.end())->at(0);
+        // Nothing lies further west of the site than the circles reach.
+        double reach_west = 0.0;
+        for (const Json& k : fp["circles"])
+            reach_west = std::max(reach_west, k["radius"].get<double>() - k["x"].get<double>());
+        ASSERT_GT(reach_west, 0.0);
+        EXPECT_NEAR(geod.distance(-33.9, 18.4, -33.9, west), reach_west, 0.005 * reach_west + 0.1);
+        EXPECT_EQ(rb.attrs.at("release"), "puff");
+    }
+}
+
+// A result written for a made-up straight plume: the same footprint laid at
+// 60 degrees north and on the equator has the same area.
+void write_made_up_plume(double direction_deg, int rows = 20) {
+    run::ResultRecord rec;
+    rec.release_mode = 2;
+    rec.deck.chem_code = "CLX";
+    rec.deck.chem_name = "CHLORINE";
+    rec.deck.release_time_h = 14.0;
+    rec.level = 10.0;
+    static model::FootprintArrays fp;
+    fp = model::FootprintArrays{};
+    const double a = (270.0 - direction_deg) * M_PI / 180.0;
+    for (int i = 0; i < rows; ++i) {
+        const double d = 500.0 * (i + 1), w = i + 1 == rows ? 0.0 : 300.0 * std::sin(M_PI * (i + 1) / rows) + 50.0;
+        const double cx = d * std::cos(a), cy = d * std::sin(a);
+        fp.left_x[i] = cx - w * std::sin(a), fp.left_y[i] = cy + w * std::cos(a);
+        fp.right_x[i] = cx + w * std::sin(a), fp.right_y[i] = cy - w * std::cos(a);
+        fp.half_width[i] = w, fp.row_time[i] = 60.0 * (i + 1);
+    }
+    fp.footprint_rows = rows;
+    rec.footprint = &fp;
+    rec.summary.max_hazard_distance = 500.0 * rows;
+    run::write_result_file(rec);
+}
+
+TEST_F(GisTest, SameFootprintAtSixtyNorthAndOnTheEquatorHasTheSameArea) {
+    write_made_up_plume(270.0);
+    const double area_m2 = result()["zones"][0]["footprint"]["outline_area_m2"].get<double>();
+    const Geod geod;
+    std::vector<double> areas, widths;
+    for (const char* lat : {"60", "0", "-60"}) {
+        SCOPED_TRACE(lat);
+        std::string err;
+        ASSERT_EQ(export_with({"--lat", lat, "--lon", "10", "--format", "geojson", "--force"}, &err), 0) << err;
+        const ReadBack rb = read_back("footprint.geojson");
+        ASSERT_TRUE(rb.geom);
+        areas.push_back(geod.area(*rb.geom));
+        OGREnvelope env;
+        rb.geom->getEnvelope(&env);
+        widths.push_back(env.MaxX - env.MinX);  // degrees of longitude the 10 km footprint spans
+        EXPECT_NEAR(areas.back(), area_m2, 0.005 * area_m2);
+        EXPECT_NEAR(geod.distance(std::stod(lat), 10.0, std::stod(lat), env.MaxX), 10000.0, 50.0);
+    }
+    EXPECT_NEAR(areas[0], areas[1], 0.005 * areas[1]);
+    EXPECT_NEAR(areas[2], areas[1], 0.005 * areas[1]);
+    EXPECT_NEAR(widths[0] / widths[1], 2.0, 0.02);  // a degree of longitude at 60 N is about half as long
+}
+
+// The site from a case file's [site] table; options win over it.
+TEST_F(GisTest, SiteFromTheCaseFile) {
+    write_made_up_plume(180.0);  // from the south: the footprint lies north of the site
+    support::spit("CASE.toml", "[release]\nchemical = \"CLX\"\n\n[site]\nlatitude = 45.5\nlongitude = -73\n");
+    std::string err;
+    ASSERT_EQ(export_with({"--case", "CASE.toml", "--format", "kml"}, &err), 0) << err;
+    ReadBack rb = read_back("footprint.kml");
+    ASSERT_TRUE(rb.geom);
+    OGREnvelope env;
+    rb.geom->getEnvelope(&env);
+    EXPECT_NEAR(env.MinY, 45.5, 1e-6);
+    EXPECT_GT(env.MaxY, 45.5 + 0.08);  // 10 km north
+    EXPECT_NEAR(0.5 * (env.MinX + env.MaxX), -73.0, 0.01);
+    ASSERT_EQ(export_with({"--case", "CASE.toml", "--lat", "10", "--format", "kml", "--force"}, &err), 0) << err;
+    rb = read_back("footprint.kml");
+    rb.geom->getEnvelope(&env);
+    EXPECT_NEAR(env.MinY, 10.0, 1e-6);
+    EXPECT_NEAR(0.5 * (env.MinX + env.MaxX), -73.0, 0.01);
+}
+
+// Every error: exit status 2, a message naming what is wrong, and no export
+// file (nor a temporary one) left behind.
+TEST_F(GisTest, BadInputGetsAClearAnswerAndLeavesNoFile) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* result;  // RESULT.json content: "plume", "rows0", "garbage", "none", "stale"
+        const char* message;
+    };
+    const Case cases[] = {
+        {"latitude beyond 90", {"--lat", "91", "--lon", "5"}, "plume", "latitude 91"},
+        {"longitude below -180", {"--lat", "50", "--lon", "-180.5"}, "plume", "longitude -180.5"},
+        {"latitude not a number", {"--lat", "5O", "--lon", "5"}, "plume", "\"5O\""},
+        {"no site", {}, "plume", "no site"},
+        {"only a latitude", {"--lat", "50"}, "plume", "longitude missing"},
+        {"case file without [site]", {"--case", "NOSITE.toml"}, "plume", "NOSITE.toml"},
+        {"case file that is not TOML", {"--case", "BROKEN.toml"}, "plume", "BROKEN.toml"},
+        {"case file missing", {"--case", "MISSING.toml"}, "plume", "MISSING.toml"},
+        {"site out of range in the case file", {"--case", "FAR.toml"}, "plume", "latitude 100"},
+        {"no RESULT.json", {"--lat", "50", "--lon", "5"}, "none", "RESULT.json: file is missing"},
+        {"unreadable RESULT.json", {"--lat", "50", "--lon", "5"}, "garbage", "RESULT.json: not a readable"},
+        {"stale RESULT.json", {"--lat", "50", "--lon", "5"}, "stale", "older than TSTDSPLT.DAT"},
+        {"footprint of no rows", {"--lat", "50", "--lon", "5"}, "rows0", "fewer than 3 points"},
+        {"unknown format", {"--lat", "50", "--lon", "5", "--format", "shp"}, "plume", "\"shp\""},
+        {"output into another folder", {"--lat", "50", "--lon", "5", "--out", "../x"}, "plume", "plain file name"},
+        {"unknown option", {"--lat", "50", "--lon", "5", "--colour"}, "plume", "--colour"},
+    };
+    support::spit("NOSITE.toml", "[release]\nchemical = \"CLX\"\n");
+    support::spit("BROKEN.toml", "[site\nlatitude = \n");
+    support::spit("FAR.toml", "[site]\nlatitude = 100.0\nlongitude = 5.0\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("RESULT.json");
+        fs::remove("TSTDSPLT.DAT");
+        const std::string kind = c.result;
+        if (kind == "plume" || kind == "stale") write_made_up_plume(270.0);
+        if (kind == "rows0") write_made_up_plume(270.0, 0);
+        if (kind == "garbage") support::spit("RESULT.json", "{\"format\": \"dispmod-result\", \"zones\": [");
+        if (kind == "stale") {
+            support::spit("TSTDSPLT.DAT", "CLX\n");
+            fs::last_write_time("TSTDSPLT.DAT", fs::last_write_time("RESULT.json") + std::chrono::seconds(5));
+        }
+        std::string err;
+        EXPECT_EQ(export_with(c.args, &err), gis::kFileOrUsageError);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_TRUE(export_files().empty()) << export_files().front();
+    }
+}
+
+// An existing export file is replaced only with --force; without it the
+// command refuses, naming the file, and leaves every file as it was.
+TEST_F(GisTest, ExistingFileIsReplacedOnlyWithForce) {
+    write_made_up_plume(270.0);
+    support::spit("footprint.kml", "not mine to overwrite");
+    std::string err;
+    EXPECT_EQ(export_with({"--lat", "50", "--lon", "5"}, &err), gis::kFileOrUsageError);
+    EXPECT_NE(err.find("footprint.kml"), std::string::npos) << err;
+    EXPECT_NE(err.find("--force"), std::string::npos) << err;
+    EXPECT_EQ(support::slurp("footprint.kml"), "not mine to overwrite");
+    EXPECT_EQ(export_files(), std::vector<std::string>{"footprint.kml"});  // nothing else written either
+    ASSERT_EQ(export_with({"--lat", "50", "--lon", "5", "--force"}, &err), 0) << err;
+    EXPECT_EQ(export_files(), (std::vector<std::string>{"footprint.geojson", "footprint.gpkg", "footprint.kml"}));
+    EXPECT_TRUE(read_back("footprint.kml").geom);
+    // Another base name leaves these alone.
+    ASSERT_EQ(export_with({"--lat", "50", "--lon", "5", "--out", "zone1", "--format", "geojson"}, &err), 0) << err;
+    EXPECT_TRUE(read_back("zone1.geojson").geom);
+}
+
+// A plume outline whose edges cross (a sharp turn of a meandering wind) is
+// made a valid polygon by GEOS, keeping its area.
+TEST_F(GisTest, CrossingPlumeEdgesGiveAValidPolygon) {
+    write_made_up_plume(270.0, 4);
+    Json r = result();
+    // The outline of a figure-eight: the two lobes share one crossing point.
+    r["zones"][0]["footprint"]["outline"] =
+        Json::parse("[[0,0],[1000,1000],[2000,1000],[2000,0],[1000,1000],[0,1000],[0,0]]");
+    std::ofstream("RESULT.json") << r.dump();
+    std::string err;
+    ASSERT_EQ(export_with({"--lat", "40", "--lon", "-3.7", "--format", "gpkg"}, &err), 0) << err;
+    const ReadBack rb = read_back("footprint.gpkg");
+    ASSERT_TRUE(rb.geom);
+    EXPECT_TRUE(rb.geom->IsValid());
+    const Geod geod;
+    EXPECT_NEAR(geod.area(*rb.geom), 1.0e6, 0.005e6);  // two triangles of 500000 m2
+}
+
+// The command as zeph calls it: messages on standard error prefixed with
+// the command, and its exit status.
+TEST_F(GisTest, CommandReportsOnStandardError) {
+    write_made_up_plume(270.0);
+    std::vector<std::string> args{"export", "--lat", "95", "--lon", "5"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    const int bad = gis::export_command(static_cast<int>(argv.size()), argv.data());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(err.rfind("zeph export: ", 0), 0u) << err;
+    EXPECT_NE(err.find("latitude 95"), std::string::npos) << err;
+    args[2] = "45";
+    argv.clear();
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gis::export_command(static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(export_files(), (std::vector<std::string>{"footprint.geojson", "footprint.gpkg", "footprint.kml"}));
+}
+
+// A footprint across the antimeridian keeps its area in every format and
+// stays beside the site (no polygon round the globe).
+TEST_F(GisTest, FootprintAcrossTheAntimeridianStaysInOnePlace) {
+    write_made_up_plume(270.0);  // 10 km towards the east
+    const double area_m2 = result()["zones"][0]["footprint"]["outline_area_m2"].get<double>();
+    std::string err;
+    ASSERT_EQ(export_with({"--lat", "-17", "--lon", "179.95"}, &err), 0) << err;
+    const Geod geod;
+    for (const char* file : kFiles) {
+        SCOPED_TRACE(file);
+        const ReadBack rb = read_back(file);
+        ASSERT_TRUE(rb.geom);
+        EXPECT_NEAR(geod.area(*rb.geom), area_m2, 0.005 * area_m2);
+        // Every vertex within 20 km of the site.
+        for (const auto& p : vertices(*rb.geom)) ASSERT_LT(geod.distance(-17.0, 179.95, p[1], p[0]), 20000.0);
+        // Each polygon spans a fraction of a degree of longitude, not the
+        // globe. (KML keeps longitudes within -180..180; Google Earth joins
+        // the vertices the short way across the antimeridian.)
+        if (std::string(file) == "footprint.kml") continue;
+        std::vector<const OGRPolygon*> parts;
+        if (wkbFlatten(rb.geom->getGeometryType()) == wkbPolygon) parts.push_back(rb.geom->toPolygon());
+        else for (const OGRPolygon* p : *rb.geom->toMultiPolygon()) parts.push_back(p);
+        for (const OGRPolygon* p : parts) {
+            OGREnvelope env;
+            p->getEnvelope(&env);
+            EXPECT_LT(env.MaxX - env.MinX, 0.2) << env.MinX << " .. " << env.MaxX;
+        }
+    }
+}
+
+// The files as a GIS reader sees them: ogrinfo (gdal-bin) reads each with
+// one feature in WGS 84.
+TEST_F(GisTest, OgrinfoReadsTheThreeFiles) {
+    write_made_up_plume(300.0);
+    std::string err;
+    ASSERT_EQ(export_with({"--lat", "1.5", "--lon", "103.8"}, &err), 0) << err;
+    for (const char* file : kFiles) {
+        SCOPED_TRACE(file);
+        const std::string cmd = std::string("ogrinfo -ro -so -al ") + file + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int status = pclose(p);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("Feature Count: 1"), std::string::npos) << out;
+        EXPECT_NE(out.find("WGS 84"), std::string::npos) << out;
+        // KML layers hold any geometry (ogrinfo reports "Unknown (any)").
+        if (std::string(file) != "footprint.kml") {
+            EXPECT_NE(out.find("Geometry: Polygon"), std::string::npos) << out;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// RESULT.json: written at every computation pass of whole runs; every deck
+// field read back equals the deck; the summary equals the report's and the
+// plot data file's numbers; every key is documented in the schema and the
+// page; replaced whole, never left half-written.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <png.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/records.h"
+#include "run/deckfields.h"
+#include "run/dispmod.h"
+#include "run/resultjson.h"
+#include "tests/support/support.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+using ResultTest = support::ScratchTest;
+
+int run_dispmod_with(const std::string& replies) {
+    std::istringstream in(replies);
+    std::ostringstream out, err;
+    run::Console con{in, out};
+    testing::internal::CaptureStderr();
+    const int status = run::dispmod_main(con, err);
+    testing::internal::GetCapturedStderr();
+    return status;
+}
+
+Json load(const fs::path& p) {
+    std::ifstream f(p);
+    return Json::parse(f);
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+    std::vector<std::string> out;
+    std::istringstream in(support::slurp(p));
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+    }
+    return out;
+}
+
+// The data lines of the last report block of XXSAVEXX.OUT: time, distance,
+// speed, concentration, dose, width.
+std::vector<std::array<double, 6>> last_report_rows() {
+    const auto lines = lines_of(io::case_output_path("XXSAVEXX.OUT"));
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].find("(s)") != std::string::npos) start = k + 1;
+    std::vector<std::array<double, 6>> rows;
+    for (std::size_t k = start; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        std::array<double, 6> r{};
+        if (!(in >> r[0] >> r[1] >> r[2] >> r[3] >> r[4] >> r[5])) break;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Record 2 of TSTDSPLT.DAT (ten values, across lines).
+std::vector<double> plot_file_head() {
+    const auto lines = lines_of("TSTDSPLT.DAT");
+    std::vector<double> v;
+    for (std::size_t k = 1; k < lines.size() && v.size() < 10; ++k) {
+        std::istringstream in(lines[k]);
+        for (double x; v.size() < 10 && in >> x;) v.push_back(x);
+    }
+    return v;
+}
+
+// Every deck field of RESULT.json equals the deck's text read by the field table.
+void expect_deck_fields(const Json& r) {
+    const auto deck = lines_of("DISP.INP");
+    const Json& fields = r["deck"]["fields"];
+    ASSERT_EQ(fields.size(), run::deck::kFieldCount);
+    io::TextIn f;
+    f.name = "DISP.INP";
+    std::size_t k = 0;
+    for (auto it = fields.begin(); it != fields.end(); ++it, ++k) {
+        const run::deck::FieldSpec& s = run::deck::kFields[k];
+        SCOPED_TRACE(std::string(s.key));
+        ASSERT_EQ(it.key(), s.key);  // deck order
+        const std::string& line = deck[static_cast<std::size_t>(s.record - 1)];
+        const Json& e = it.value();
+        EXPECT_EQ(e["record"], s.record);
+        EXPECT_EQ(e["name"], s.name);
+        switch (s.format) {
+        case run::deck::Format::I: EXPECT_EQ(e["value"].get<int>(), io::get_I(f, line, s.col, s.width)); break;
+        case run::deck::Format::F:
+        case run::deck::Format::E:
+            EXPECT_EQ(e["value"].get<double>(), io::get_F(f, line, s.col, s.width, s.decimals));
+            break;
+        case run::deck::Format::A:
+            EXPECT_EQ(e["value"].get<std::string>(), std::string(io::rtrim(io::get_A(line, s.col, s.width))));
+            break;
+        }
+    }
+    const int mode = fields["release_mode"]["value"].get<int>();
+    EXPECT_EQ(fields["amount"]["unit"], (mode % 2 == 0) ? "kg/s" : "kg");
+    EXPECT_EQ(fields["wind_speed"]["unit"], "m/s");
+    EXPECT_EQ(fields["ambient_pressure"]["unit"], "Pa");
+    EXPECT_EQ(fields["wind_speed"]["columns"], "6-13");
+}
+
+// The summary against the report block's numbers (5 significant digits) and
+// the plot data file's (7).
+void expect_summary(const Json& r) {
+    const Json& z = r["zones"][0];
+    const Json& s = z["summary"];
+    const auto rows = last_report_rows();
+    ASSERT_GE(rows.size(), 3u);
+    const bool plume = r["release"]["mode"] == "plume";
+    double dist = 0.0, width = 0.0, area = 0.0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        area += (rows[i - 1][5] + rows[i][5]) / 2.0 * (rows[i][1] - rows[i - 1][1]);
+        if (!plume) dist = std::max(dist, rows[i][1] + rows[i][5]);
+        width = std::max(width, rows[i][5]);
+    }
+    if (plume) dist = rows.back()[1];
+    const double report_tol = 1e-3;  // E11.4 / E12.4: 4 significant digits
+    EXPECT_NEAR(s["max_hazard_distance_m"].get<double>(), dist, report_tol * dist);
+    EXPECT_NEAR(s["max_hazard_width_m"].get<double>(), 2.0 * width, report_tol * width);
+    EXPECT_NEAR(s["hazard_area_m2"].get<double>(), 2.0 * area, report_tol * area);
+    const auto head = plot_file_head();
+    ASSERT_EQ(head.size(), 10u);
+    EXPECT_NEAR(s["hazard_area_m2"].get<double>(), head[8], 1e-6 * head[8]);
+    EXPECT_NEAR(s["max_hazard_distance_m"].get<double>(), head[9], 1e-6 * head[9]);
+    EXPECT_EQ(z["footprint"]["rows"].get<int>(), static_cast<int>(head[0]));
+    EXPECT_EQ(z["contour"]["level"].get<double>(), head[6]);
+    // The last footprint row's time is the report's (s).
+    EXPECT_NEAR(s["footprint_duration_s"].get<double>(), rows[static_cast<std::size_t>(head[0]) - 1][0],
+                report_tol * rows.back()[0]);
+    // The transition row's distance is that report row's distance, when the
+    // footprint reaches it.
+    ASSERT_TRUE(s["transition"].is_object());
+    const int tr = s["transition"]["report_row"].get<int>();
+    EXPECT_EQ(tr, s["transition"]["grid_row"].get<int>() - 1);
+    if (tr >= 1 && tr <= static_cast<int>(rows.size())) {
+        EXPECT_NEAR(s["transition"]["distance_m"].get<double>(), rows[static_cast<std::size_t>(tr - 1)][1],
+                report_tol * rows[static_cast<std::size_t>(tr - 1)][1]);
+    }
+}
+
+TEST_F(ResultTest, PuffRunRoundTripsTheDeckAndTheReport) {
+    support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / "chlorine-puff");
+    ASSERT_EQ(run_dispmod_with(""), 0);
+    const Json r = load("RESULT.json");
+    EXPECT_EQ(r["format"], "dispmod-result");
+    EXPECT_EQ(r["program"]["name"], "dispmod");
+    EXPECT_EQ(r["program"]["version"], run::program_version());
+    EXPECT_EQ(r["pass"], 1);
+    EXPECT_EQ(r["chemical"]["code"], "CLX");
+    EXPECT_EQ(r["chemical"]["name"], "CHLORINE");
+    EXPECT_EQ(r["release"]["mode"], "puff");
+    EXPECT_EQ(r["run_started_utc"].get<std::string>().size(), 20u);
+    const Json& z = r["zones"][0];
+    EXPECT_EQ(z["contour"]["kind"], "concentration");
+    EXPECT_EQ(z["contour"]["unit"], "ppm");
+    EXPECT_EQ(z["contour"]["level_source"], "deck");
+    EXPECT_EQ(z["contour"]["level_origin"].get<std::string>().rfind("DISP.INP record 9, columns 2-10", 0), 0u);
+    EXPECT_EQ(z["footprint"]["kind"], "puff");
+    EXPECT_EQ(z["footprint"]["circles"].size(), z["footprint"]["rows"].get<std::size_t>());
+    EXPECT_FALSE(z["summary"]["truncated"].get<bool>());
+    expect_deck_fields(r);
+    expect_summary(r);
+    EXPECT_FALSE(fs::exists("RESULT.json.tmp"));
+    // Never older than the plot data file.
+    EXPECT_GE(fs::last_write_time("RESULT.json"), fs::last_write_time(io::case_output_path("TSTDSPLT.DAT")));
+
+    // A second plot without a new computation (the run-options menu left at
+    // once) rewrites the file as the same pass.
+    fs::remove("RESULT.json");
+    ASSERT_EQ(run_dispmod_with("\n1\n4\n\n"), 0);
+    EXPECT_EQ(load("RESULT.json")["pass"], 1);
+    EXPECT_GE(fs::last_write_time("RESULT.json"), fs::last_write_time(io::case_output_path("TSTDSPLT.DAT")));
+}
+
+TEST_F(ResultTest, PlumeDoseRunAndASecondPassRewriteTheFile) {
+    support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / "chlorine-dose-meander");
+    // Enter, change the run, new contour limit, the limit, done, Enter; then input ends.
+    ASSERT_EQ(run_dispmod_with("\n1\n1\nRET\n20000\n4\n\n"), 0);
+    const Json r = load("RESULT.json");
+    EXPECT_EQ(r["pass"], 2);
+    EXPECT_EQ(r["release"]["mode"], "plume");
+    EXPECT_EQ(r["release"]["amount_unit"], "kg/s");
+    const Json& z = r["zones"][0];
+    EXPECT_EQ(z["contour"]["kind"], "dose");
+    EXPECT_EQ(z["contour"]["unit"], "ppm-s");
+    EXPECT_EQ(z["contour"]["level"], 20000.0);
+    EXPECT_EQ(z["contour"]["level_source"], "new limit");
+    const Json& ring = z["footprint"]["outline"];
+    ASSERT_GE(ring.size(), 4u);
+    EXPECT_EQ(ring.front(), ring.back());
+    EXPECT_EQ(ring.front(), Json::array({0.0, 0.0}));
+    EXPECT_EQ(ring.size(), 2u * z["footprint"]["rows"].get<std::size_t>() + 2u);
+    EXPECT_GT(z["footprint"]["outline_area_m2"].get<double>(), 0.0);
+    expect_deck_fields(r);
+    expect_summary(r);
+}
+
+TEST_F(ResultTest, TruncatedFootprintAndDefaultLevelAreWarned) {
+    support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / "chlorine-puff");
+    // Level of concern 0.0 (the chemical's default) and a cut-off 5 minutes
+    // after the release.
+    auto deck = lines_of("DISP.INP");
+    deck[8].replace(1, 9, "      0.0");
+    deck[9].replace(17, 5, "14.08");
+    std::string text;
+    for (const auto& l : deck) text += l + "\r\n";
+    support::spit("DISP.INP", text);
+    ASSERT_EQ(run_dispmod_with(""), 0);
+    const Json r = load("RESULT.json");
+    const Json& z = r["zones"][0];
+    EXPECT_TRUE(z["summary"]["truncated"].get<bool>());
+    EXPECT_EQ(z["contour"]["level_source"], "chemical default");
+    EXPECT_EQ(z["contour"]["level_origin"], "property 301 (default level of concern) of CLXPROP.DAT");
+    ASSERT_EQ(r["warnings"].size(), 2u);
+    EXPECT_NE(r["warnings"][0].get<std::string>().find("default"), std::string::npos);
+    EXPECT_NE(r["warnings"][1].get<std::string>().find("cut"), std::string::npos);
+
+    // dispmod's map says so in row 22 of the panel (light red ink there, none
+    // in the same row of an uncut run's map).
+    const auto light_red_in_row_22 = [] {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, "TSTDSPLT.PNG")) return -1L;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1L;
+        const long w = image.width, cell_w = w / 80, cell_h = static_cast<long>(image.height) / 30;
+        long ink = 0;
+        for (long y = 21 * cell_h; y < 22 * cell_h; ++y)
+            for (long x = 54 * cell_w; x < w - 1; ++x) {
+                const std::size_t i = 3 * static_cast<std::size_t>(y * w + x);
+                ink += rgb[i] == 255 && rgb[i + 1] == 85 && rgb[i + 2] == 85;
+            }
+        return ink;
+    };
+    EXPECT_GT(light_red_in_row_22(), 100);
+    support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / "chlorine-puff");
+    ASSERT_EQ(run_dispmod_with(""), 0);
+    EXPECT_FALSE(load("RESULT.json")["zones"][0]["summary"]["truncated"].get<bool>());
+    EXPECT_EQ(light_red_in_row_22(), 0);
+}
+
+TEST_F(ResultTest, UnwritableResultNamesTheFileAndLeavesNoTemporary) {
+    fs::create_directory("RESULT.json");  // a folder in the way: the rename fails
+    fs::create_directory("RESULT.json/x");
+    run::ResultRecord rec;
+    try {
+        run::write_result_file(rec);
+        FAIL() << "no error";
+    } catch (const io::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("RESULT.json"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists("RESULT.json.tmp"));
+    fs::remove_all("RESULT.json");
+    // An earlier file is replaced whole.
+    support::spit("RESULT.json", "{\"old\": true}");
+    run::write_result_file(rec);
+    EXPECT_FALSE(load("RESULT.json").contains("old"));
+}
+
+// Every key a run writes is in the schema, and every schema key is named on
+// the documentation page.
+void collect(const Json& doc, const Json& schema, const std::string& path, std::set<std::string>& missing,
+             std::set<std::string>& keys) {
+    // The schema's required keys, fixed values and value lists hold.
+    if (schema.contains("required") && doc.is_object())
+        for (const Json& k : schema["required"])
+            if (!doc.contains(k.get<std::string>())) missing.insert(path + "/" + k.get<std::string>() + " (required)");
+    if (schema.contains("const") && doc != schema["const"]) missing.insert(path + " (not the fixed value)");
+    if (schema.contains("enum") && std::find(schema["enum"].begin(), schema["enum"].end(), doc) == schema["enum"].end())
+        missing.insert(path + " (not one of the listed values)");
+    if (doc.is_object()) {
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const Json* sub = nullptr;
+            if (schema.contains("properties") && schema["properties"].contains(it.key())) {
+                sub = &schema["properties"][it.key()];
+                keys.insert(it.key());
+            } else if (schema.contains("additionalProperties") && schema["additionalProperties"].is_object()) {
+                sub = &schema["additionalProperties"];
+            }
+            if (sub == nullptr) missing.insert(path + "/" + it.key());
+            else collect(it.value(), *sub, path + "/" + it.key(), missing, keys);
+        }
+    } else if (doc.is_array() && schema.contains("items")) {
+        for (const Json& e : doc) collect(e, schema["items"], path + "[]", missing, keys);
+    }
+}
+
+TEST_F(ResultTest, EveryKeyIsDocumented) {
+    const fs::path docs = fs::path(DM_TEST_DATA).parent_path() / "docs";
+    const Json schema = load(docs / "result.schema.json");
+    const std::string page = support::slurp(docs / "RESULT.md");
+    std::set<std::string> missing, keys;
+    for (const char* ex : {"chlorine-puff", "chlorine-dose-meander"}) {
+        support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / ex);
+        ASSERT_EQ(run_dispmod_with(""), 0);
+        const Json r = load("RESULT.json");
+        collect(r, schema, "", missing, keys);
+        for (const auto& req : schema["required"]) EXPECT_TRUE(r.contains(req.get<std::string>())) << req;
+        for (auto it = r["deck"]["fields"].begin(); it != r["deck"]["fields"].end(); ++it)
+            EXPECT_NE(page.find(it.key()), std::string::npos) << "deck key not on the page: " << it.key();
+    }
+    EXPECT_TRUE(missing.empty()) << "not in the schema: " << *missing.begin();
+    EXPECT_GT(keys.size(), 40u);
+    for (const std::string& k : keys) EXPECT_NE(page.find("`" + k + "`"), std::string::npos) << "not on the page: " << k;
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// The validation runner: the trial table, the deck built from it (read back
+// by dispmod's own deck reader), the equivalent source of a flashing jet,
+// the prediction at an arc and the scores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "props/store.h"
+#include "run/deck.h"
+#include "run/screen.h"
+#include "tests/support/support.h"
+#include "validation/deck.h"
+#include "validation/runner.h"
+#include "validation/score.h"
+#include "validation/trials.h"
+
+namespace {
+
+using namespace validation;
+namespace fs = std::filesystem;
+
+const char* const kHeader =
+    "trial,substance,mode,amount,amount_unit,duration_s,release_T_K,liquid_fraction,wind_speed_ms,wind_height_m,"
+    "stability_class,u_star_ms,z0_m,ambient_T_K,RH_percent,pressure_Pa,arc_distance_m,observed_max_conc,conc_unit,"
+    "averaging_time_s,source\n";
+
+TEST(Trials, SharedTableGivesEightTrialsInFileOrder) {
+    const auto trials = read_trials(fs::path(DM_TEST_DATA) / "validation" / "fieldtrials.csv");
+    ASSERT_EQ(trials.size(), 8u);
+    std::size_t arcs = 0;
+    for (const auto& t : trials) arcs += t.arcs.size();
+    EXPECT_EQ(arcs, 41u);
+    EXPECT_EQ(trials[0].name, "DT4 (Vol II App. C-2)");
+    EXPECT_EQ(trials[0].arcs.size(), 2u);
+    EXPECT_DOUBLE_EQ(*trials[0].liquid_fraction, 0.804);
+    EXPECT_DOUBLE_EQ(*trials[0].pressure_pa, 90281.0);
+    EXPECT_EQ(trials[1].arcs.size(), 9u);
+    EXPECT_FALSE(trials[1].pressure_pa.has_value());
+    EXPECT_EQ(trials[3].name, "PG run 7");
+    EXPECT_EQ(trials[3].amount_unit, "g/s");
+    EXPECT_DOUBLE_EQ(*trials[3].u_star_ms, 0.33);
+    EXPECT_FALSE(trials[5].u_star_ms.has_value());  // PG run 22
+    EXPECT_EQ(trials[3].arcs[0].unit, "mg/m3");
+    EXPECT_FALSE(trials[3].arcs[0].lower_bound);
+}
+
+TEST(Trials, QuotedFieldsAndLowerBounds) {
+    const std::string text = std::string(kHeader) +
+        "A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,>=50,ppm,,\"a, \"\"quoted\"\"\nsource\"\r\n"
+        "A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,200,20,ppm,,x\n";
+    const auto t = parse_trials(text, "t.csv");
+    ASSERT_EQ(t.size(), 1u);
+    ASSERT_EQ(t[0].arcs.size(), 2u);
+    EXPECT_TRUE(t[0].arcs[0].lower_bound);
+    EXPECT_DOUBLE_EQ(t[0].arcs[0].observed, 50.0);
+    EXPECT_FALSE(t[0].arcs[1].lower_bound);
+    EXPECT_EQ(t[0].arcs[1].record, 4);  // the quoted line end counts
+    const std::string col = std::string(kHeader).insert(std::string(kHeader).size() - 1, ",lower_bound") +
+                            "B,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s,yes\n";
+    EXPECT_TRUE(parse_trials(col, "c.csv")[0].arcs[0].lower_bound);
+}
+
+TEST(Trials, ErrorsNameFileLineAndColumn) {
+    struct Case {
+        const char* row;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"A,ammonia,plume,x,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s", "line 2, column 'amount'"},
+        {"A,ammonia,plume,1,lb/h,,,,2,10,4,,0.1,,,,100,50,ppm,,s", "column 'amount_unit'"},
+        {"A,ammonia,plume,1,kg/s,,,,2,10,7,,0.1,,,,100,50,ppm,,s", "column 'stability_class'"},
+        {"A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,0,ppm,,s", "column 'observed_max_conc'"},
+        {"A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ug,,s", "column 'conc_unit'"},
+        {"A,ammonia,plume,1,kg/s,,,,0,10,4,,0.1,,,,100,50,ppm,,s", "column 'wind_speed_ms'"},
+        {"A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,\"open", "not closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        try {
+            parse_trials(std::string(kHeader) + c.row + "\n", "bad.csv");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.csv"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+        }
+    }
+    // A trial whose rows disagree on the source, or are not together.
+    const std::string two = std::string(kHeader) + "A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s\n"
+                            "A,ammonia,plume,2,kg/s,,,,2,10,4,,0.1,,,,200,50,ppm,,s\n";
+    EXPECT_THROW(parse_trials(two, "x"), std::runtime_error);
+    const std::string apart = std::string(kHeader) + "A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s\n"
+                              "B,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s\n"
+                              "A,ammonia,plume,1,kg/s,,,,2,10,4,,0.1,,,,200,50,ppm,,s\n";
+    EXPECT_THROW(parse_trials(apart, "x"), std::runtime_error);
+    EXPECT_THROW(parse_trials("trial,substance\n", "x"), std::runtime_error);  // columns missing
+}
+
+TEST(Deck, WindFrictionVelocityAndPpmConversions) {
+    // Log profile from 2 m to 10 m over z0 = 0.006 m: ln(1666.67)/ln(333.333) = 7.41858/5.80914.
+    EXPECT_NEAR(wind_at_reference(7.39, 2.0, 0.006), 7.39 * 1.277054, 5e-5);
+    EXPECT_DOUBLE_EQ(wind_at_reference(2.3, 10.0, 0.01), 2.3);
+    // Neutral u* = 0.41 u10 / ln(10/z0): 0.41 x 3 / ln(100) = 0.267091.
+    EXPECT_NEAR(neutral_ustar(3.0, 0.1), 0.267091, 1e-6);
+    // 97.8 mg/m3 of SO2 (64.066 g/mol) at 300 K and 101325 Pa = 37.58 ppm.
+    EXPECT_NEAR(mg_m3_to_ppm(97.8, 64.066, 300.0, 101325.0), 37.58, 0.01);
+}
+
+TEST(Deck, TypedValuesKeepTheirPointAndFit) {
+    struct Case {
+        double v;
+        int w;
+        const char* text;
+    };
+    const Case cases[] = {{300.0, 5, "300.0"}, {4.0, 4, "4.00"}, {0.0065327, 9, "0.0065327"},
+                          {0.000384, 9, "0.0003840"}, {101325.0, 8, "101325.0"}, {0.0, 5, "0.000"}};
+    for (const Case& c : cases) EXPECT_EQ(typed(c.v, c.w), c.text) << c.v;
+    EXPECT_THROW(typed(1.0e12, 4), std::runtime_error);
+}
+
+// The deck that the builder writes is read by dispmod's own reader into the
+// values the builder meant.
+TEST(Deck, DispmodReadsTheBuiltDeck) {
+    props::PropertyStore store;
+    props::PROPIN(store);
+    const auto trials = read_trials(fs::path(DM_TEST_DATA) / "validation" / "fieldtrials.csv");
+    const support::ScratchDir scratch("dmv_deck");  // dispmod's reader reads ./DISP.INP
+    for (const Trial& t : trials) {
+        SCOPED_TRACE(t.name);
+        const DeckValues v = deck_values(store, t, JetSource::Equivalent);
+        support::spit("DISP.INP", deck_text(v, t.name));
+        std::istringstream in;
+        std::ostringstream out;
+        run::Console con{in, out};
+        run::RunState rs;
+        run::SourceRecord src;
+        std::int32_t status = -1;
+        run::read_input_deck(con, rs, src, store, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(rs.chem_code, v.code);
+        EXPECT_EQ(rs.release_mode, 6);
+        EXPECT_NEAR(src.amount, v.rate_kg_s, 1e-7 * v.rate_kg_s);
+        EXPECT_NEAR(src.release_temp, v.release_t, 0.06);
+        EXPECT_NEAR(src.liquid_fraction, v.liquid_fraction, 1e-3);
+        EXPECT_NEAR(src.initial_air, v.initial_air, 1e-7 * (1.0 + v.initial_air));
+        EXPECT_NEAR(src.initial_radius, v.half_width, 1e-6 * v.half_width + 1e-4);
+        EXPECT_NEAR(src.ta, v.ta, 0.06);
+        EXPECT_NEAR(rs.weather[9], v.rh, 0.01);
+        EXPECT_NEAR(rs.wind_speed, v.u10, 1e-5 * v.u10);
+        EXPECT_NEAR(rs.wind[1], v.ustar, 1e-5);
+        EXPECT_NEAR(rs.ambient_pressure, v.pressure, 0.1);
+        EXPECT_NEAR(rs.terrain[0], v.z0, 1e-7);
+        EXPECT_NEAR(rs.conc_level, v.level_ppm, 1e-3 * v.level_ppm);
+        // 1 s = 0.016667 min typed as 0.0167 in the six columns of the field.
+        EXPECT_NEAR(rs.level[1], v.averaging_min, 3e-3 * v.averaging_min);
+        EXPECT_DOUBLE_EQ(rs.surface[0], v.stability);
+        EXPECT_DOUBLE_EQ(rs.surface[1], v.stability);
+        EXPECT_EQ(rs.contour_kind, 0);
+        EXPECT_EQ(rs.dose_options[0], 1);
+    }
+}
+
+// The flashing jet's equivalent source meets both of its conditions: the
+// air's heat evaporates the aerosol, and the chemical is just saturated.
+TEST(Deck, EquivalentSourceOfAmmoniaJet) {
+    props::PropertyStore store;
+    props::PROPIN(store);
+    const double rate = 96.7, x = 0.804, ta = 305.6, p = 90281.0;
+    const double tb = props::TSAT(store, "AMA", p);
+    const EquivalentSource e = equivalent_source(store, "AMA", rate, x, tb, ta, p);
+    ASSERT_GT(e.air_kg_s, 0.0);
+    EXPECT_LT(e.temp, tb);
+    const double heat = rate * (props::HVAP(store, "AMA", e.temp) - x * props::HLIQ(store, "AMA", tb) -
+                                (1.0 - x) * props::HVAP(store, "AMA", tb));
+    EXPECT_NEAR(e.air_kg_s * kAirCp * (ta - e.temp), heat, 1e-6 * heat);
+    const double mole_fraction = (rate / 17.031) / (rate / 17.031 + e.air_kg_s / kAirMolarMass);
+    EXPECT_NEAR(mole_fraction * p, props::PVAP(store, "AMA", e.temp), 1e-4 * p);
+    // About 10 kg of air per kg of ammonia: far more than the jet's vapour.
+    EXPECT_GT(e.air_kg_s / rate, 5.0);
+    EXPECT_LT(e.air_kg_s / rate, 20.0);
+    // No aerosol, or air no warmer than the boiling point: no source.
+    EXPECT_EQ(equivalent_source(store, "AMA", rate, 0.0, tb, ta, p).air_kg_s, 0.0);
+    EXPECT_EQ(equivalent_source(store, "AMA", rate, x, tb, tb - 1.0, p).air_kg_s, 0.0);
+}
+
+TEST(Runner, CdOutRowsAndTransition) {
+    auto row = [](std::initializer_list<double> first) {
+        std::string line;
+        std::size_t k = 0;
+        char b[16];
+        for (double v : first) {
+            std::snprintf(b, sizeof b, " %10.3E", v);
+            line += b;
+            ++k;
+        }
+        for (; k < 40; ++k) line += "  0.000E+00";
+        return line + "\r\n";
+    };
+    const std::string text = row({-1.0, 4.0, 3.0, 2.0}) + row({0.0, 0.01, 1.0, 5.0e5}) +
+                             row({1.0, 10.0, 2.0, 1.0e4}) + row({50.0, 400.0, 3.0, 100.0});
+    const GridResult g = parse_cd_out(text, "CD.OUT");
+    ASSERT_EQ(g.rows.size(), 3u);
+    EXPECT_EQ(g.transition_row, 3);
+    EXPECT_DOUBLE_EQ(g.transition_x, 10.0);
+    EXPECT_DOUBLE_EQ(g.rows[2].c, 100.0);
+    EXPECT_THROW(parse_cd_out(" 1.0\r\n", "CD.OUT"), std::runtime_error);
+}
+
+TEST(Runner, PeakAtArcIsLogLogBetweenRows) {
+    GridResult g;
+    // A power law C = 1e6 x^-1.5 is reproduced exactly between its rows.
+    for (double x : {1.0, 10.0, 100.0, 1000.0}) g.rows.push_back({x, 1.0e6 * std::pow(x, -1.5)});
+    EXPECT_NEAR(*peak_at(g, 50.0), 1.0e6 * std::pow(50.0, -1.5), 1e-9 * 1.0e6 * std::pow(50.0, -1.5));
+    EXPECT_DOUBLE_EQ(*peak_at(g, 10.0), 1.0e6 * std::pow(10.0, -1.5));
+    EXPECT_FALSE(peak_at(g, 1000.5).has_value());  // beyond the grid: no prediction
+    // A row of 0 (below the level of concern): linear there.
+    GridResult z;
+    z.rows = {{100.0, 10.0}, {200.0, 0.0}};
+    EXPECT_DOUBLE_EQ(*peak_at(z, 150.0), 5.0);
+}
+
+TEST(Score, Fac2MgVgAndBands) {
+    // Ratios Cp/Co: 1, 2, 0.5, 4: three within a factor of two.
+    const std::vector<Pair> p = {{10, 10}, {10, 20}, {10, 5}, {10, 40}};
+    const Scores s = score(p);
+    EXPECT_EQ(s.n, 4);
+    EXPECT_DOUBLE_EQ(s.fac2, 0.75);
+    const double l2 = std::log(2.0);
+    // ln(Co/Cp): 0, -l2, l2, -2 l2: mean -l2/2, mean square 6 l2^2 / 4.
+    EXPECT_NEAR(s.mg, std::exp(-l2 / 2.0), 1e-12);
+    EXPECT_NEAR(s.vg, std::exp(1.5 * l2 * l2), 1e-12);
+    EXPECT_EQ(failed_bands(s), "VG");  // MG 0.707, FAC2 0.75 pass
+    EXPECT_EQ(score({{10, 0}, {0, 5}}).n, 0);  // no valid pairs
+    EXPECT_EQ(failed_bands(Scores{}), "no pairs");
+    // Band edges on the printed digits.
+    EXPECT_EQ(failed_bands(Scores{1, 0.5, 1.3, 1.6}), "");
+    EXPECT_EQ(failed_bands(Scores{1, 0.49, 0.69, 1.61}), "FAC2, MG, VG");
+    EXPECT_EQ(fmt_sig3(0.10234), "0.102");
+    EXPECT_EQ(fmt_sig3(287.6), "288");
+    EXPECT_EQ(fmt_fac2(0.666666), "0.67");
+}
+
+}  // namespace
+
+namespace {
+
+// A program that fails, or writes no CD.OUT, is reported, not read as a grid.
+TEST(Runner, FailingRunsAreReported) {
+    const support::ScratchDir dir("dmv_fail");
+    const fs::path scratch = dir.path();
+    RunSetup setup{"/bin/false", DM_TEST_DATA, scratch, ""};
+    try {
+        run_deck(setup, scratch / "a", "deck\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("status 1"), std::string::npos) << e.what();
+    }
+    setup.dispmod = "/bin/true";
+    try {
+        run_deck(setup, scratch / "b", "deck\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no CD.OUT"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::exists(scratch / "b" / "DISP.INP"));
+}
+
+}  // namespace
+
+namespace {
+
+// The substance table, and the optional columns that override it.
+TEST(Deck, SubstanceCodeAndFamily) {
+    struct Case {
+        const char* substance;
+        const char* code_col;
+        const char* family_col;
+        const char* code;
+        bool passive;
+    };
+    const Case cases[] = {
+        {"ammonia", "", "", "AMA", false},
+        {"Freon-12/N2 mixture (M=57.8 g/mol)", "", "", "FNM", false},
+        {"sulphur dioxide", "", "", "SO2", true},
+        {"Sulfur dioxide", "", "dense", "SO2", false},
+        {"LNG (methane-rich)", "", "", "CH4", false},
+        {"Chlorine", "", "", "CLX", false},
+        {"carbon dioxide", "CO2", "dense", "CO2", false},
+        {"propane tracer", "C3H", "passive", "C3H", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.substance);
+        Trial t;
+        t.substance = c.substance;
+        t.code = c.code_col;
+        t.family = c.family_col;
+        const Substance s = substance_of(t);
+        EXPECT_EQ(s.code, c.code);
+        EXPECT_EQ(s.passive, c.passive);
+    }
+    Trial unknown;
+    unknown.name = "K";
+    unknown.substance = "carbon dioxide";
+    EXPECT_THROW(substance_of(unknown), std::runtime_error);
+    // The columns are read from the table.
+    const std::string text = std::string(kHeader).insert(std::string(kHeader).size() - 1, ",code,family") +
+                             "K,carbon dioxide,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s,CO2,dense\n";
+    const auto t = parse_trials(text, "k.csv");
+    EXPECT_EQ(t[0].code, "CO2");
+    EXPECT_EQ(t[0].family, "dense");
+    const std::string bad = std::string(kHeader).insert(std::string(kHeader).size() - 1, ",family") +
+                            "K,carbon dioxide,plume,1,kg/s,,,,2,10,4,,0.1,,,,100,50,ppm,,s,heavy\n";
+    EXPECT_THROW(parse_trials(bad, "k.csv"), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// A passive trial run through dispmod: the second pass ends the grid near
+// twice the farthest arc, so that its rows lie a few tens of metres apart at
+// the arcs (the first pass, at 1/100 of the smallest observation, puts the
+// first passive row hundreds of metres beyond the transition).
+TEST(Runner, SecondPassResolvesTheArcs) {
+    props::PropertyStore store;
+    props::PROPIN(store);
+    const auto trials = read_trials(fs::path(DM_TEST_DATA) / "validation" / "fieldtrials.csv");
+    const Trial& pg22 = trials[5];
+    ASSERT_EQ(pg22.name, "PG run 22");
+    const support::ScratchDir dir("dmv_pass");
+    RunSetup setup{DM_TEST_DISPMOD, DM_TEST_DATA, dir.path(), ""};
+    const TrialRun r = run_trial(setup, store, pg22, JetSource::Equivalent, "pg22");
+    EXPECT_TRUE(r.refined);
+    ASSERT_EQ(r.predicted.size(), 5u);
+    for (const auto& p : r.predicted) EXPECT_TRUE(p.has_value());
+    const auto& rows = r.grid.rows;
+    EXPECT_GT(rows.back().x, 800.0);
+    EXPECT_LT(rows.back().x, 3.0 * 800.0);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].x > 50.0 && rows[i].x < 800.0) {
+            EXPECT_LT(rows[i].x - rows[i - 1].x, 50.0) << rows[i].x;
+        }
+    }
+    // The prediction at the arc lies between the bracketing rows' values.
+    const double p100 = *r.predicted[1];
+    const auto hi = std::find_if(rows.begin(), rows.end(), [](const GridRow& g) { return g.x >= 100.0; });
+    ASSERT_NE(hi, rows.begin());
+    EXPECT_LE(p100, std::prev(hi)->c * (1.0 + 1e-12));
+    EXPECT_GE(p100, hi->c * (1.0 - 1e-12));  // a row may lie at the arc itself
+}
+
+}  // namespace

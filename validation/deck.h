@@ -1,0 +1,112 @@
+// The deck built for each field trial. Every modelling choice that the table
+// leaves open is made here, once, and applied the same way to every trial.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "props/store.h"
+#include "validation/trials.h"
+
+namespace validation {
+
+// ---------------------------------------------------------------------------
+// The choices (each with its reason in docs/VALIDATION.md, written from
+// choices_text()).
+
+inline constexpr double kVonKarman = 0.41;             // von Karman constant (the model's own)
+inline constexpr double kReferenceHeight = 10.0;       // m, height of the deck's wind speed
+inline constexpr double kAssumedAmbientT = 300.0;      // K, where the table states none (Prairie Grass)
+inline constexpr double kAssumedRH = 50.0;             // %, where the table states none
+inline constexpr double kAssumedPressure = 101325.0;   // Pa, where the table states none
+inline constexpr double kGasConstant = 8.314;          // J/(mol K), as the model converts kg/m3 to ppm
+inline constexpr double kAirMolarMass = 28.96;         // g/mol, dry air
+inline constexpr double kAirCp = 1006.0;               // J/(kg K), dry air near 300 K
+inline constexpr double kLevelFraction = 0.01;         // level of concern = this x the trial's smallest observation
+inline constexpr int kLevelRetries = 3;                // each retry divides the level by 10
+inline constexpr double kModelAveragingMinutes = 10.0; // the model's reference averaging time of sigma-y
+
+// How the source of a flashing (two-phase) jet is given to the model.
+enum class JetSource {
+    Plain,       // the post-flash mixture of vapour and aerosol, no air
+    Equivalent,  // with the air that evaporates the aerosol mixed in at the source
+};
+
+// The chemical code and family of a trial's substance.
+struct Substance {
+    std::string code;    // property file code
+    bool passive = false;  // the trial is scored in the passive family
+};
+// Throws std::runtime_error for a substance the table of substances lacks.
+Substance substance_of(const Trial& t);
+
+// The deck values of one trial, in the model's units, as they are typed
+// into DISP.INP.
+struct DeckValues {
+    std::string code;
+    bool passive = false;
+    double rate_kg_s = 0.0;
+    double release_t = 0.0;        // K
+    double liquid_fraction = 0.0;
+    double initial_air = 0.0;      // kg/s
+    double mix_t = 0.0;            // K, temperature of the equivalent source (0 when none)
+    double half_width = 0.0;       // m
+    double ta = 0.0;               // K
+    double rh = 0.0;               // %
+    double pressure = 0.0;         // Pa
+    double u10 = 0.0;              // m/s at 10 m
+    double ustar = 0.0;            // m/s
+    bool ustar_given = false;
+    double z0 = 0.0;               // m
+    int stability = 4;             // 1..6
+    double averaging_min = 10.0;   // averaging time of sigma-y, minutes
+    double level_ppm = 0.0;        // level of concern, ppm
+    std::vector<double> observed_ppm;  // the arcs' observations converted to ppm
+};
+
+// Wind at the reference height from the wind at height z (m) over roughness
+// z0 (m), neutral log profile: u10 = u ln(10 / z0) / ln(z / z0).
+double wind_at_reference(double u, double z, double z0);
+// Friction velocity of a neutral log profile through u10: k u10 / ln(10 / z0).
+double neutral_ustar(double u10, double z0);
+// mg/m3 to ppm by volume at temperature t (K) and pressure p (Pa) for a gas of
+// molar mass mw (g/mol): ppm = c x 1e-6 kg/m3 x 8.314E9 t / (mw p).
+double mg_m3_to_ppm(double c, double mw, double t, double p);
+
+// Equivalent source of a flashing jet: the least dry air (kg per s) that,
+// mixed adiabatically with `rate` kg/s of chemical leaving at its boiling
+// point tb (K) with liquid fraction x, evaporates all of the aerosol, and
+// the temperature (K) the mixture then has. Energy: the air cooled from ta
+// to T gives the heat the chemical takes from its post-flash state to vapour
+// at T, m_air cp (ta - T) = rate (HVAP(T) - x HLIQ(tb) - (1 - x) HVAP(tb));
+// saturation: the chemical's partial pressure equals PVAP(T),
+// m_air = rate (M_air / M_c) (p / PVAP(T) - 1). Solved by bisection on T in
+// (tb - 150 K, tb), kEquivalentSourceIterations halvings (far below 0.01 K);
+// no aerosol (x = 0), air no warmer than tb, or a chemical whose energy need
+// is not met anywhere in that bracket gives no source (both values 0).
+inline constexpr int kEquivalentSourceIterations = 60;
+struct EquivalentSource {
+    double air_kg_s = 0.0;
+    double temp = 0.0;
+};
+EquivalentSource equivalent_source(props::PropertyStore& store, const std::string& code, double rate,
+                                   double x, double tb, double ta, double p);
+
+// The deck values of a trial under the choices above. `level_divisor` (1,
+// 10, 100 ...) lowers the level of concern on a retry.
+DeckValues deck_values(props::PropertyStore& store, const Trial& t, JetSource jet, double level_divisor = 1.0);
+
+// DISP.INP text (fourteen records, CR LF line ends) for the values: release
+// mode 6 (a continuous plume whose track grid is written to CD.OUT), steady
+// wind from 270 degrees, concentration contour at the level of concern.
+std::string deck_text(const DeckValues& v, const std::string& title);
+
+// A value typed with its decimal point in a field of w columns, with as many
+// significant digits as fit (at most 8): the deck reader takes a typed point
+// as written, so no value depends on implied decimals.
+std::string typed(double v, int w);
+
+// The list of choices, for the documentation (Markdown bullets).
+std::string choices_text();
+
+}  // namespace validation
