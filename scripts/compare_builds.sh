@@ -34,6 +34,8 @@
 # Each run is put in one class:
 #   identical        every file, the output, the errors and the status agree
 #   stderr only      only standard error differs (e.g. a warning added)
+#   added files only the new build wrote files beside the same outputs (and
+#                    perhaps standard error differs)
 #   refused by new   the base ran it (status 0), the new build refused it (1)
 #   status changed   any other change of the exit status
 #   output differs   same status, some output file or standard output differs
@@ -104,7 +106,7 @@ prepare() {
 }
 
 declare -A count
-classes=("identical" "stderr only" "refused by new" "status changed" "output differs")
+classes=("identical" "stderr only" "added files only" "refused by new" "status changed" "output differs")
 for c in "${classes[@]}"; do count["valid/$c"]=0; count["edge/$c"]=0; count["dialogue/$c"]=0; done
 png_notes=0
 summary="$diff_dir/summary.txt"
@@ -138,6 +140,7 @@ for deck in "$work/decks"/*/; do
     elif [ "$rcb" != "$rcn" ] && [ "$rcb" = 0 ] && [ "$rcn" = 1 ]; then class="refused by new"
     elif [ "$rcb" != "$rcn" ]; then class="status changed"
     elif [ $res -eq 2 ]; then class="stderr only"
+    elif [ $res -eq 3 ]; then class="added files only"
     else class="output differs"; fi
     count["$group/$class"]=$((count["$group/$class"] + 1))
     if [ "$class" != identical ]; then
@@ -145,7 +148,8 @@ for deck in "$work/decks"/*/; do
       mkdir -p "$keep/input"
       cp "$deck"/* "$keep/input/"
       cp -r "$r/base" "$r/new" "$keep/"
-      { echo "$run: $class (status base $rcb, new $rcn)"; sed -n 's/^desc /  deck: /p;s/^dialogue /  dialogue: /p' "$deck/meta.txt"
+      { echo "$run: $class (status base $rcb, new $rcn)"; sed -n 's/^desc /  deck: /p' "$deck/meta.txt"
+        [ "$v" = dialogue ] && sed -n 's/^dialogue /  dialogue: /p' "$deck/meta.txt"
         sed 's/^/  /' <<<"$out"; } >"$keep/diff.txt"
       cat "$keep/diff.txt" >>"$summary"
     fi

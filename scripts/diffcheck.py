@@ -21,8 +21,9 @@ the folders two dispmod builds leave behind.
       Compares every file of two run folders byte for byte (standard output,
       standard error and exit status are files there too); a PNG whose bytes
       differ is decoded and compared pixel by pixel (RGB). Prints one line per
-      difference, "<file>: <first difference>", and exits 1 when anything but
-      stderr.txt differs, 2 when only stderr.txt differs, 0 when all agree.
+      difference, "<file>: <first difference>", and exits 0 when all agree,
+      2 when only stderr.txt differs, 3 when the new build only wrote files
+      the base did not (and perhaps stderr.txt differs), 1 otherwise.
       Files named with --skip are left out (e.g. TSTDSPLT.PNG).
 
 Python 3 standard library only.
@@ -426,7 +427,7 @@ def compare_png(a, b):
 def cmd_compare(args):
     fa, fb = set(os.listdir(args.a)), set(os.listdir(args.b))
     skip = set(args.skip or [])
-    problems, stderr_only = [], True
+    problems = []
     for name in sorted(fa | fb):
         if name in skip:
             continue
@@ -450,11 +451,13 @@ def cmd_compare(args):
             problems.append((name, first_text_difference(a, b)))
     for name, what in problems:
         print(f"{name}: {what}")
-        if name != "stderr.txt":
-            stderr_only = False
     if not problems:
         return 0
-    return 2 if stderr_only else 1
+    if all(name == "stderr.txt" for name, _ in problems):
+        return 2
+    if all(name == "stderr.txt" or what == "only the new build wrote it" for name, what in problems):
+        return 3
+    return 1
 
 
 def main():
