@@ -38,6 +38,9 @@ std::vector<Chemical> find_chemicals();
 struct CaseDeck {
     DeckValues deck;
     std::vector<std::string> notes;  // conversions worth telling (e.g. degC rounded to 0.1 K)
+    // [model] options: option words for dispmod's DISPMOD_OPTIONS, separated
+    // by one blank ("passive-wind dense-vertical"); empty for the default model.
+    std::string model_options;
 };
 
 // Reads and checks a case file; throws CaseError. `display` is the file's

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <variant>
 
@@ -83,12 +84,17 @@ void print_notes(const std::vector<std::string>& notes) {
     for (const std::string& n : notes) std::cerr << "zeph: note: " << n << '\n';
 }
 
-// The deck text of a case file, or the exit status of its refusal.
-std::variant<std::string, int> deck_of_case(const fs::path& file, const std::vector<Chemical>& chemicals) {
+// The deck text of a case file and its model options, or the exit status of
+// its refusal.
+struct CaseText {
+    std::string deck;
+    std::string model_options;  // for DISPMOD_OPTIONS
+};
+std::variant<CaseText, int> deck_of_case(const fs::path& file, const std::vector<Chemical>& chemicals) {
     try {
         const CaseDeck c = read_case_file(file, chemicals);
         print_notes(c.notes);
-        return deck_text(c.deck);
+        return CaseText{deck_text(c.deck), c.model_options};
     } catch (const CaseError& e) {
         say(e.status, e.what());
         return e.status;
@@ -96,9 +102,12 @@ std::variant<std::string, int> deck_of_case(const fs::path& file, const std::vec
 }
 
 // Runs `argv` in folder `dir` and waits. `out_file`: standard output goes
-// there (appended) instead of zeph's. Returns the exit status, 127 when the
-// program could not be started, 128 + n when it was stopped by signal n.
-int run_program(const std::vector<std::string>& args, const fs::path& dir, const fs::path& out_file) {
+// there (appended) instead of zeph's. `options`: when given, the program's
+// DISPMOD_OPTIONS (the case's model options; empty: the default model).
+// Returns the exit status, 127 when the program could not be started,
+// 128 + n when it was stopped by signal n.
+int run_program(const std::vector<std::string>& args, const fs::path& dir, const fs::path& out_file,
+                const std::optional<std::string>& options = std::nullopt) {
     std::vector<char*> argv;
     for (const std::string& s : args) argv.push_back(const_cast<char*>(s.c_str()));
     argv.push_back(nullptr);
@@ -108,6 +117,7 @@ int run_program(const std::vector<std::string>& args, const fs::path& dir, const
     if (pid < 0) return kNotStarted;
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(kNotStarted);
+        if (options && setenv("DISPMOD_OPTIONS", options->c_str(), 1) != 0) _exit(kNotStarted);
         if (!out_file.empty()) {
             const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (fd < 0) _exit(kNotStarted);
@@ -170,7 +180,8 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
     std::cerr << "zeph: running " << case_file.string() << " in " << ws.string() << '\n';
     auto deck = deck_of_case(case_file, chemicals);
     if (std::holds_alternative<int>(deck)) return std::get<int>(deck);
-    const std::string& text = std::get<std::string>(deck);
+    const std::string& text = std::get<CaseText>(deck).deck;
+    const std::string& model_options = std::get<CaseText>(deck).model_options;
     const fs::path deck_path = ws / "DISP.INP";
     if (!write_whole(io::find_case_blind(ws, "DISP.INP").value_or(deck_path), text))
         return say(kFileOrUsage, deck_path.string() + ": cannot be written");
@@ -214,7 +225,7 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
         std::error_code ec;
         fs::remove(out_file, ec);
     }
-    const int status = run_program(args, ws, out_file);
+    const int status = run_program(args, ws, out_file, model_options);
     if (status != 0) {
         return say(status == kNotStarted ? kNotStarted : status > 3 ? kRefused : status,
                    "dispmod ended with status " + std::to_string(status) + " (" + dispmod_status_text(status) +
@@ -294,9 +305,13 @@ int cmd_deck(int argc, char** argv) {
     auto deck = deck_of_case(a.rest[0], find_chemicals());
     if (std::holds_alternative<int>(deck)) return std::get<int>(deck);
     const fs::path out = io::case_output_path("DISP.INP");
-    if (!write_whole(out, std::get<std::string>(deck))) return say(kFileOrUsage, out.string() + ": cannot be written");
+    const CaseText& c = std::get<CaseText>(deck);
+    if (!write_whole(out, c.deck)) return say(kFileOrUsage, out.string() + ": cannot be written");
     std::cerr << "zeph: wrote " << out.string() << '\n';
-    const DeckValues v = read_deck_text(std::get<std::string>(deck), "DISP.INP");
+    if (!c.model_options.empty())
+        std::cerr << "zeph: note: the case asks for the model options \"" << c.model_options
+                  << "\": run dispmod with DISPMOD_OPTIONS set to them (zeph run does so)\n";
+    const DeckValues v = read_deck_text(c.deck, "DISP.INP");
     if (v.num[field("wind_mode")] == 1.0 && !io::find_case_file("WINDIR.DAT"))
         std::cerr << "zeph: note: the wind meander reads WINDIR.DAT, which is not in this folder (data/WINDIR.DAT is a template)\n";
     return kOk;

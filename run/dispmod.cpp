@@ -30,6 +30,7 @@
 #include "run/modelinput.h"
 #include "plot/plotfile.h"
 #include "run/resultjson.h"
+#include "run/notice.h"
 #include "run/results.h"
 #include "run/windfile.h"
 #include "thermo/cloudstate.h"
@@ -277,7 +278,8 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
 
-    for (const std::string& w : deck_range_warnings(rs, src)) std::cerr << "dispmod: " << w << '\n';
+    const std::vector<std::string> range_warnings = deck_range_warnings(rs, src);
+    for (const std::string& w : range_warnings) std::cerr << "dispmod: " << w << '\n';
     std::cerr.flush();
     // The deck as read, for RESULT.json: the release mode is folded next and
     // the driver writes the pre-travel values back.
@@ -285,6 +287,7 @@ int run_dispmod(Console& con) {
     result.run_started_utc = utc_now();
     result.deck = rs;
     result.deck_source = src;
+    result.deck_warnings = range_warnings;
 
     // Release modes 3..6: CD.OUT read first, or written after the dispersion.
     const CdGridStep cd = fold_release_mode(rs);
@@ -367,7 +370,10 @@ int run_dispmod(Console& con) {
         extras.max_hazard_distance = summary.max_hazard_distance;
         extras.truncation_flag = fp.truncation_flag;
         extras.model_options = model::option_words(input.switches);
-        extras.keyboard = &con.in;   // the Enter wait reads the console's next line
+        // The Enter wait reads the console's next line; scrmgr hears that the map is up.
+        PictureWaitBuf wait_buf(con.in, io::case_output_path(plot::kPictureName));
+        std::istream wait_in(&wait_buf);
+        extras.keyboard = &wait_in;
         extras.console = &con.out;   // and its prompt goes to the console
         plot::dsplt(pd, extras);
 
@@ -384,6 +390,7 @@ int run_dispmod(Console& con) {
         result.grid = &grid;
         result.table = rs.release_mode == 2 ? &plume : &puff;
         result.footprint = &fp;
+        result.model_options = model::option_words(input.switches);
         write_result_file(result);
         message(con, " ");
 

@@ -259,7 +259,7 @@ std::string utc_now() {
 }
 
 std::vector<std::string> result_warnings(const ResultRecord& r) {
-    std::vector<std::string> w;
+    std::vector<std::string> w = r.deck_warnings;
     if (r.level_source == LevelSource::ChemicalDefault)
         w.push_back("the deck's level of concern is 0.0: the chemical's default level was used");
     if (r.footprint != nullptr && r.footprint->truncation_flag == 1.0)
@@ -291,6 +291,13 @@ nlohmann::ordered_json result_json(const ResultRecord& r) {
     j["chemical"] = {{"code", io::printable(rtrim(r.deck.chem_code))},
                      {"name", io::printable(rtrim(r.deck.chem_name))}};
     j["deck"] = deck_json(r);
+    Json options = Json::array();
+    for (std::size_t b = 0; b < r.model_options.size();) {
+        const std::size_t e = std::min(r.model_options.find(' ', b), r.model_options.size());
+        if (e > b) options.push_back(r.model_options.substr(b, e - b));
+        b = e + 1;
+    }
+    j["model_options"] = options;
     j["zones"] = Json::array({zone_json(r)});
     j["warnings"] = result_warnings(r);
     return j;

@@ -41,6 +41,12 @@ struct ResultRecord {
     const model::TrackGrid* grid = nullptr;  // the cloud history of the run
     const model::FootprintTable* table = nullptr;  // the footprint table of the release mode
     const model::FootprintArrays* footprint = nullptr;
+    // Model options the run used, as option words ("passive-wind
+    // dense-vertical"); empty when none.
+    std::string model_options;
+    // Values of the deck outside the range the correlations were fitted for
+    // (the lines dispmod also writes on standard error).
+    std::vector<std::string> deck_warnings;
 };
 
 // The program version (the project's version).

@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
       libpng-dev libfreetype-dev fonts-dejavu-core
       # terminal screen manager, front end, result files, GIS export
-      libncurses-dev libchafa-dev libtomlplusplus-dev nlohmann-json3-dev libgdal-dev libproj-dev gdal-bin
+      libncurses-dev libchafa-dev libglib2.0-dev libtomlplusplus-dev nlohmann-json3-dev libgdal-dev libproj-dev gdal-bin
       # terminal tests, fuzzing, benchmarks, sharded sweeps
       tmux clang libclang-rt-14-dev hyperfine valgrind parallel)
 missing=()

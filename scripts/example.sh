@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build >/dev/null
-cmake --build build -j "$jobs" --target zeph dispmod plotview
+cmake --build build -j "$jobs" --target zeph dispmod plotview scrmgr
 top=$(pwd)
 out="$top/run-example"
 rm -rf "$out"

@@ -148,6 +148,10 @@ TEST(CaseFile, Refusals) {
          {"contour.profiles", "give no dose"}},
         {"dose 0 for a dose contour", head + wind + "[contour]\nkind = \"dose\"\ndose_ppm_s = 0\n", 1, {"contour.dose_ppm_s", "above 0"}},
         {"title too long", "title = \"" + std::string(41, 'X') + "\"\n" + head + wind, 1, {"title", "up to 40"}},
+        {"site latitude 95", head + wind + "[site]\nlatitude = 95\nlongitude = 10\n", 1,
+         {"case.toml:8:", "site.latitude", "95", "-90 to 90"}},
+        {"site longitude -181", head + wind + "[site]\nlatitude = 5\nlongitude = -181.5\n", 1,
+         {"site.longitude", "-181.5", "-180 to 180"}},
         // The file itself: status 2.
         {"typo in a key", head + "wind_sped = 3.0\n", 2, {"case.toml:6:", "weather.wind_sped", "unknown key", "did you mean weather.wind_speed_m_s"}},
         {"malformed TOML", head + "wind_speed_m_s = = 3\n", 2, {"case.toml:6:"}},
@@ -164,6 +168,9 @@ TEST(CaseFile, Refusals) {
         {"typo in a section", "chemical = \"CLX\"\n[wether]\nwind_speed_m_s = 3\n", 2, {"case.toml:2:", "unknown section [wether]; did you mean [weather]?"}},
         {"key given twice", head + wind + wind, 2, {"case.toml:7:", "wind_speed_m_s"}},
         {"section as a value", "chemical = \"CLX\"\nrelease = 3\n", 2, {"release", "must be a section"}},
+        {"unknown model option", head + wind + "[model]\noptions = [\"passive-wind\", \"fast\"]\n", 2,
+         {"case.toml:8:", "model.options", "\"fast\" is not a model option"}},
+        {"model options not a list", head + wind + "[model]\noptions = \"passive-wind\"\n", 2, {"model.options", "must be a list"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,6 +182,18 @@ TEST(CaseFile, Refusals) {
             for (const std::string& s : c.says) EXPECT_NE(std::string(e.what()).find(s), std::string::npos) << e.what() << "\n  lacks: " << s;
         }
     }
+}
+
+// The site and the model options are not part of the deck: the deck is the
+// same with them, and the options come back as dispmod's option words.
+TEST(CaseFile, SiteAndModelOptionsLeaveTheDeckAlone) {
+    const front::CaseDeck plain = front::case_from_toml(kMinimal, "case.toml", kChemicals);
+    const front::CaseDeck with = front::case_from_toml(
+        kMinimal + "[site]\nlatitude = 51.5\nlongitude = -0.1\n[model]\noptions = [\"Dense-Vertical\", \"passive-wind\", \"dense-vertical\"]\n",
+        "case.toml", kChemicals);
+    EXPECT_EQ(front::deck_text(with.deck), front::deck_text(plain.deck));
+    EXPECT_EQ(plain.model_options, "");
+    EXPECT_EQ(with.model_options, "dense-vertical passive-wind");
 }
 
 TEST(CaseFile, ChemicalsFoundInTheDataFolder) {

@@ -65,6 +65,24 @@ TEST_F(Zeph, ReadmeExampleKeepsTheResultsAndCleansUp) {
     EXPECT_FALSE(fs::exists("ws/TSTDSPLT.cop"));
 }
 
+// The case file's model options reach dispmod (its RESULT.json names them),
+// whatever DISPMOD_OPTIONS the user's shell holds; a case without them runs
+// the default model even then. The GIS export then finds the case's site.
+TEST_F(Zeph, ModelOptionsAndSiteOfTheCaseFile) {
+    const std::string base = slurp(kExamples / "chlorine-puff" / "case.toml");
+    spit("opt.toml", base + "\n[model]\noptions = [\"passive-wind\"]\n\n[site]\nlatitude = 51.5\nlongitude = -0.12\n");
+    ASSERT_EQ(zeph("run -C ws opt.toml", "4\n", "DISPMOD_OPTIONS=dense-vertical"), 0) << err;
+    const std::string with = slurp("ws/RESULT.json");
+    EXPECT_NE(with.find("\"passive-wind\""), std::string::npos);
+    EXPECT_EQ(with.find("\"dense-vertical\""), std::string::npos);
+    ASSERT_EQ(std::system((std::string("cd ws && '") + DM_ZEPH + "' export --case ../opt.toml >/dev/null 2>&1").c_str()), 0);
+    EXPECT_TRUE(fs::exists("ws/footprint.geojson"));
+
+    spit("plain.toml", base);
+    ASSERT_EQ(zeph("run -C ws2 plain.toml", "4\n", "DISPMOD_OPTIONS=dense-vertical"), 0) << err;
+    EXPECT_EQ(slurp("ws2/RESULT.json").find("dense-vertical"), std::string::npos);
+}
+
 TEST_F(Zeph, TakenNameIsKeptUnderTheFallBackName) {
     fs::create_directory("ws");
     spit("ws/RUN2.DAT", "mine\r\n");

@@ -3,9 +3,12 @@
 # was before the options existed: runs every deck of tests/fixtures/options/
 # (the example cases as they are and writing CD.OUT, and the decks of the
 # field trials) with no replies on standard input, and compares the SHA-256
-# of every file the run leaves (report, plot data, picture, CD.OUT, RERUN.BAT,
-# repeat.dat, RUN.OUT, case.dat), of its standard output and of its standard
-# error with the manifest taken from the build before the options. DISPMOD_OPTIONS
+# of every file the run leaves (report, plot data, CD.OUT, RERUN.BAT,
+# repeat.dat, RUN.OUT, case.dat, RESULT.json without its two clock times), of
+# its standard output and of its standard error with the manifest taken from
+# the build before the options. The picture TSTDSPLT.PNG is left out: its
+# bytes follow the PNG encoder's settings, and its pixels are pinned by the
+# plot tests. DISPMOD_OPTIONS
 # unset and set to "" must give the same; each option set must change at
 # least one output of the decks it acts on (the check can fail).
 #   options_off.sh DISPMOD DATA FIXTURES [--write]
@@ -29,8 +32,12 @@ run() {
     (cd "$work" && env -u DISPMOD_OPTIONS DISPMOD_DATA="$data" "$dispmod" </dev/null >stdout.txt 2>stderr.txt) || status=$?
   fi
   echo "$label status $status"
-  (cd "$work" && for f in $(ls | grep -v '^DISP.INP$\|^WINDIR.DAT$' | sort); do
-     echo "$label $f $(sha256sum "$f" | cut -d' ' -f1)"; done)
+  (cd "$work" && for f in $(ls | grep -v '^DISP.INP$\|^WINDIR.DAT$\|^TSTDSPLT.PNG$' | sort); do
+     if [ "$f" = RESULT.json ]; then
+       echo "$label $f $(grep -v '"\(run_started\|written\)_utc":' "$f" | sha256sum | cut -d' ' -f1)"
+     else
+       echo "$label $f $(sha256sum "$f" | cut -d' ' -f1)"
+     fi; done)
 }
 
 cases=$(cd "$fixtures" && ls -d */ | tr -d / | sort)
