@@ -314,72 +314,86 @@ def cmd_gen(args):
 # ---------------------------------------------------------------------------
 # Comparison.
 
-def png_pixels(data):
-    """(width, height, rows of RGB bytes) of a PNG, decoded with zlib:
-    8-bit grey/RGB/RGBA and 1/2/4/8-bit palette images, no interlace."""
+def png_decode(data):
+    """(header, palette, unfiltered rows) of a PNG, decoded with zlib; header
+    is (width, height, bit depth, colour type). Non-interlaced images only."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG")
-    pos, idat, plte = 8, [], None
-    w = h = depth = ctype = interlace = None
+    pos, idat, plte, ihdr = 8, [], b"", None
     while pos < len(data):
         (n,) = struct.unpack(">I", data[pos:pos + 4])
         typ = data[pos + 4:pos + 8]
         body = data[pos + 8:pos + 8 + n]
         pos += 12 + n
         if typ == b"IHDR":
-            w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            ihdr = struct.unpack(">IIBBBBB", body)
         elif typ == b"PLTE":
             plte = body
         elif typ == b"IDAT":
             idat.append(body)
         elif typ == b"IEND":
             break
+    if ihdr is None:
+        raise ValueError("no IHDR chunk")
+    w, h, depth, ctype, _, _, interlace = ihdr
     if interlace:
         raise ValueError("interlaced PNG")
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype]
-    bpp_bits = channels * depth
-    stride = (w * bpp_bits + 7) // 8
-    bpp = max(1, bpp_bits // 8)
+    stride = (w * channels * depth + 7) // 8
+    bpp = max(1, channels * depth // 8)
     raw = zlib.decompress(b"".join(idat))
-    rows, prev = [], bytearray(stride)
+    rows, prev = [], bytes(stride)
     for y in range(h):
         ft = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prev[x]
-            c = prev[x - bpp] if x >= bpp else 0
-            if ft == 1:
-                line[x] = (line[x] + a) & 255
-            elif ft == 2:
-                line[x] = (line[x] + b) & 255
-            elif ft == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif ft == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[x] = (line[x] + pr) & 255
+        line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
+        if ft == 2:
+            line = bytes((a + b) & 255 for a, b in zip(line, prev))
+        elif ft != 0:
+            line = bytearray(line)
+            for x in range(stride):
+                a = line[x - bpp] if x >= bpp else 0
+                b = prev[x]
+                c = prev[x - bpp] if x >= bpp else 0
+                if ft == 1:
+                    line[x] = (line[x] + a) & 255
+                elif ft == 3:
+                    line[x] = (line[x] + (a + b) // 2) & 255
+                elif ft == 4:
+                    pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                    pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                    line[x] = (line[x] + pr) & 255
+            line = bytes(line)
+        rows.append(line)
         prev = line
-        # To RGB.
-        if ctype == 3:
-            out = bytearray()
-            per = 8 // depth
-            for x in range(w):
-                byte = line[x // per] if depth < 8 else line[x]
-                idx = (byte >> (8 - depth * (x % per + 1))) & ((1 << depth) - 1) if depth < 8 else byte
-                out += plte[3 * idx:3 * idx + 3]
-        elif depth != 8:
-            raise ValueError(f"bit depth {depth} of colour type {ctype}")
-        elif ctype == 2:
-            out = bytes(line)
-        elif ctype == 6:
-            out = b"".join(bytes(line[4 * x:4 * x + 3]) for x in range(w))
-        elif ctype == 0:
-            out = b"".join(bytes([v, v, v]) for v in line)
+    return (w, h, depth, ctype), plte, rows
+
+
+def png_rgb_row(header, plte, line):
+    """One unfiltered row as RGB bytes (1/2/4/8-bit palette, 8-bit grey,
+    grey+alpha, RGB, RGBA; alpha dropped)."""
+    w, _, depth, ctype = header
+    if ctype == 3:
+        if depth == 8:
+            idx = line
         else:
-            out = b"".join(bytes([line[2 * x]] * 3) for x in range(w))
-        rows.append(bytes(out))
-    return w, h, rows
+            per, mask = 8 // depth, (1 << depth) - 1
+            idx = [(line[x // per] >> (8 - depth * (x % per + 1))) & mask for x in range(w)]
+        return b"".join(plte[3 * i:3 * i + 3] for i in idx[:w])
+    if depth != 8:
+        raise ValueError(f"bit depth {depth} of colour type {ctype}")
+    if ctype == 2:
+        return bytes(line)
+    if ctype == 6:
+        return b"".join(line[4 * x:4 * x + 3] for x in range(w))
+    if ctype == 0:
+        return b"".join(bytes([v, v, v]) for v in line)
+    return b"".join(bytes([line[2 * x]] * 3) for x in range(w))
+
+
+def png_pixels(data):
+    """(width, height, rows of RGB bytes) of a PNG."""
+    header, plte, rows = png_decode(data)
+    return header[0], header[1], [png_rgb_row(header, plte, r) for r in rows]
 
 
 def show(b, limit=160):
@@ -402,26 +416,33 @@ def first_text_difference(a, b):
 
 
 def compare_png(a, b):
+    """None when the two PNGs show the same pixels, else what differs."""
     try:
-        wa, ha, ra = png_pixels(a)
-        wb, hb, rb = png_pixels(b)
+        ha, pa, ra = png_decode(a)
+        hb, pb, rb = png_decode(b)
     except Exception as e:  # a broken PNG is a difference to report, not a crash
         return f"bytes differ; cannot decode ({e})"
-    if (wa, ha) != (wb, hb):
-        return f"bytes differ; size {wa}x{ha} / {wb}x{hb}"
+    (wa, hta), (wb, htb) = ha[:2], hb[:2]
+    if (wa, hta) != (wb, htb):
+        return f"bytes differ; size {wa}x{hta} / {wb}x{htb}"
+    # Same header and palette: rows that agree unconverted show the same pixels.
+    same_coding = ha == hb and pa == pb
     ndiff, first = 0, None
-    for y in range(ha):
-        if ra[y] == rb[y]:
+    for y in range(hta):
+        if same_coding and ra[y] == rb[y]:
+            continue
+        xa, xb = png_rgb_row(ha, pa, ra[y]), png_rgb_row(hb, pb, rb[y])
+        if xa == xb:
             continue
         for x in range(wa):
-            if ra[y][3 * x:3 * x + 3] != rb[y][3 * x:3 * x + 3]:
+            if xa[3 * x:3 * x + 3] != xb[3 * x:3 * x + 3]:
                 ndiff += 1
                 if first is None:
-                    first = (x, y, ra[y][3 * x:3 * x + 3].hex(), rb[y][3 * x:3 * x + 3].hex())
+                    first = (x, y, xa[3 * x:3 * x + 3].hex(), xb[3 * x:3 * x + 3].hex())
     if ndiff == 0:
-        return None  # same pixels
-    x, y, pa, pb = first
-    return f"{ndiff} pixels differ; first at x={x} y={y}: base #{pa} / new #{pb}"
+        return None
+    x, y, ca, cb = first
+    return f"{ndiff} pixels differ; first at x={x} y={y}: base #{ca} / new #{cb}"
 
 
 def cmd_compare(args):
