@@ -7,6 +7,13 @@
 # BASE_DISPMOD, NEW_DISPMOD: the two dispmod programs (e.g. /tmp/base-build/run/dispmod
 # and build/run/dispmod). N: number of valid decks (default 300).
 #
+# A baseline build of an earlier commit, beside the working tree:
+#   git worktree add --detach /tmp/base-src <commit>
+#   (cd /tmp/base-src && cmake -B /tmp/base-build -DDM_TESTS=OFF -DDM_BENCH=OFF &&
+#    cmake --build /tmp/base-build -j4 --target dispmod)
+#   bash scripts/compare_builds.sh /tmp/base-build/run/dispmod build/run/dispmod 300
+#   SKIP_PNG=1 LABEL=map bash scripts/compare_builds.sh ...   (a build that redraws the map)
+#
 # scripts/diffcheck.py writes the decks (the same decks for the same N, EDGE and
 # SEED): every release mode (1/2, 3/4 reading a CD.OUT, 5/6 writing it),
 # concentration and dose contours, steady wind and wind meander (WINDIR.DAT),
