@@ -56,7 +56,9 @@
 # /tmp), DIFF_DIR (default /tmp/diff-cases/$LABEL), LABEL (default "new").
 # Exit status: 0 when every run is identical, 1 when any is not, 2 usage error.
 set -uo pipefail
-
+# The whole script is one brace group, read in full before it runs, so that
+# editing the file during a run does not change the running script.
+{
 usage() { echo "usage: compare_builds.sh BASE_DISPMOD NEW_DISPMOD [N]" >&2; exit 2; }
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
 here=$(cd "$(dirname "$0")" && pwd)
@@ -179,3 +181,5 @@ total=0; same=0
   echo "   all runs: $total, identical $same; differences kept in $diff_dir (scratch $work)"
 } | tee -a "$summary"
 [ "$same" -eq "$total" ]
+exit
+}
