@@ -52,6 +52,8 @@
 #
 # Settings (environment): SEED (1), EDGE (20), DIALOGUE_EVERY (4), SKIP_PNG=1
 # (leave TSTDSPLT.PNG out, for a build that changes the map on purpose),
+# IGNORE_LINES (a Python regular expression: text lines matching it are left
+# out of the comparison, e.g. '_utc": ' for the clock times of RESULT.json),
 # TIMEOUT (seconds per run, 120), WORK (scratch folder, default a new one under
 # /tmp), DIFF_DIR (default /tmp/diff-cases/$LABEL), LABEL (default "new").
 # Exit status: 0 when every run is identical, 1 when any is not, 2 usage error.
@@ -84,6 +86,7 @@ diff_dir=${DIFF_DIR:-/tmp/diff-cases/$label}
 timeout_s=${TIMEOUT:-120}
 skip=()
 [ "${SKIP_PNG:-0}" = 1 ] && skip=(--skip TSTDSPLT.PNG)
+[ -n "${IGNORE_LINES:-}" ] && skip+=(--ignore-lines "$IGNORE_LINES")
 
 rm -rf "$work/decks" "$work/runs" "$diff_dir"
 mkdir -p "$work/decks" "$work/runs" "$diff_dir"
@@ -169,7 +172,8 @@ total=0; same=0
 {
   echo
   echo "== $label: $n valid decks, ${EDGE:-20} edge decks, dialogue sessions on every ${DIALOGUE_EVERY:-4}th valid deck (seed ${SEED:-1})"
-  [ ${#skip[@]} -gt 0 ] && echo "   TSTDSPLT.PNG left out of the comparison"
+  [ "${SKIP_PNG:-0}" = 1 ] && echo "   TSTDSPLT.PNG left out of the comparison"
+  [ -n "${IGNORE_LINES:-}" ] && echo "   text lines matching '$IGNORE_LINES' left out of the comparison"
   for g in valid edge dialogue; do
     runs=0; for c in "${classes[@]}"; do runs=$((runs + count["$g/$c"])); done
     line="   $g runs: $runs;"

@@ -24,7 +24,9 @@ the folders two dispmod builds leave behind.
       difference, "<file>: <first difference>", and exits 0 when all agree,
       2 when only stderr.txt differs, 3 when the new build only wrote files
       the base did not (and perhaps stderr.txt differs), 1 otherwise.
-      Files named with --skip are left out (e.g. TSTDSPLT.PNG).
+      Files named with --skip are left out (e.g. TSTDSPLT.PNG); lines of
+      text files that match --ignore-lines REGEX (e.g. a clock time written
+      into a file) are dropped from both sides before the comparison.
 
 Python 3 standard library only.
 """
@@ -32,6 +34,7 @@ Python 3 standard library only.
 import argparse
 import math
 import os
+import re
 import random
 import struct
 import sys
@@ -448,6 +451,7 @@ def compare_png(a, b):
 def cmd_compare(args):
     fa, fb = set(os.listdir(args.a)), set(os.listdir(args.b))
     skip = set(args.skip or [])
+    ignore = re.compile(args.ignore_lines.encode()) if args.ignore_lines else None
     problems = []
     for name in sorted(fa | fb):
         if name in skip:
@@ -462,6 +466,12 @@ def cmd_compare(args):
         b = open(os.path.join(args.b, name), "rb").read()
         if a == b:
             continue
+        if ignore is not None and not name.upper().endswith(".PNG"):
+            a = b"\n".join(l for l in a.split(b"\n") if not ignore.search(l))
+            b = b"\n".join(l for l in b.split(b"\n") if not ignore.search(l))
+            if a == b:
+                print(f"{name}: differs only in lines matching --ignore-lines (note)")
+                continue
         if name.upper().endswith(".PNG"):
             r = compare_png(a, b)
             if r is None:
@@ -494,6 +504,7 @@ def main():
     c.add_argument("a")
     c.add_argument("b")
     c.add_argument("--skip", action="append")
+    c.add_argument("--ignore-lines")
     args = ap.parse_args()
     return cmd_gen(args) if args.cmd == "gen" else cmd_compare(args)
 
