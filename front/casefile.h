@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dispmod/dispmod.h"
 #include "front/decktext.h"
 
 namespace front {
@@ -35,12 +36,20 @@ struct Chemical {
 // the data folder (io::data_dir() and its chemicals/), first one of a code wins.
 std::vector<Chemical> find_chemicals();
 
+// [zones]: threat zones `zeph run` adds after dispmod's run (TSTZONES.PNG,
+// more entries in RESULT.json). `options.zones` equals `enabled`.
+struct ZoneChoice {
+    bool enabled = false;
+    dispmod::Options options;
+};
+
 struct CaseDeck {
     DeckValues deck;
     std::vector<std::string> notes;  // conversions worth telling (e.g. degC rounded to 0.1 K)
     // [model] options: option words for dispmod's DISPMOD_OPTIONS, separated
     // by one blank ("passive-wind dense-vertical"); empty for the default model.
     std::string model_options;
+    ZoneChoice zones;
 };
 
 // Reads and checks a case file; throws CaseError. `display` is the file's

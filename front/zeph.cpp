@@ -17,6 +17,7 @@
 #include "front/casefile.h"
 #include "front/decktext.h"
 #include "front/rerun.h"
+#include "front/zones.h"
 #include "io/records.h"
 
 namespace front {
@@ -89,12 +90,13 @@ void print_notes(const std::vector<std::string>& notes) {
 struct CaseText {
     std::string deck;
     std::string model_options;  // for DISPMOD_OPTIONS
+    ZoneChoice zones;
 };
 std::variant<CaseText, int> deck_of_case(const fs::path& file, const std::vector<Chemical>& chemicals) {
     try {
         const CaseDeck c = read_case_file(file, chemicals);
         print_notes(c.notes);
-        return CaseText{deck_text(c.deck), c.model_options};
+        return CaseText{deck_text(c.deck), c.model_options, c.zones};
     } catch (const CaseError& e) {
         say(e.status, e.what());
         return e.status;
@@ -231,6 +233,13 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
                    "dispmod ended with status " + std::to_string(status) + " (" + dispmod_status_text(status) +
                        "); the working files are kept in " + ws.string() + " for inspection");
     }
+    // Threat zones of the case, before the batch file clears the workspace;
+    // a failure is told and ends zeph with its status, after the batch.
+    const ZoneChoice& zones = std::get<CaseText>(deck).zones;
+    dispmod::Options zone_options = zones.options;
+    zone_options.passive_wind = model_options.find("passive-wind") != std::string::npos;
+    zone_options.dense_vertical = model_options.find("dense-vertical") != std::string::npos;
+    const int zone_status = zones.enabled ? add_threat_zones(ws, text, zone_options) : kOk;
 
     // The batch file, by our own interpreter.
     const auto bat_path = io::find_case_blind(ws, "RERUN.BAT");
@@ -254,7 +263,7 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
     const auto rep = io::find_case_blind(ws, "repeat.dat");
     const auto r = rep ? slurp(*rep) : std::nullopt;
     again = b.zeph || (r && !r->empty() && ((*r)[0] == 'Y' || (*r)[0] == 'y'));
-    return kOk;
+    return zone_status;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gis/export.h"
+#include "sweep/sweep.h"
 
 namespace front {
 
@@ -42,6 +43,8 @@ inline constexpr Command kCommands[] = {
     {"show", cmd_show, "show [-C DIR] NAME.PLT    redraw a kept plot with plotview"},
     {"export", gis::export_command,
      "export --lat DEG --lon DEG [--force] [--format geojson,kml,gpkg] [--out NAME]  footprint of RESULT.json for a GIS"},
+    {"sweep", sweep::sweep_command,
+     "sweep SWEEP.toml [--jobs N] [--shard K/N] [--resume] [--force] [--output FILE]  many cases, one CSV row each"},
 };
 
 // zeph's main: dispatches on argv[1].

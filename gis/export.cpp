@@ -71,13 +71,21 @@ struct Circle {
     double x, y, r;
 };
 
-// What the export takes from RESULT.json.
-struct ResultFootprint {
+// One zone of RESULT.json: its footprint and what a feature says of it.
+struct ZoneFootprint {
     bool plume = true;
     std::vector<std::array<double, 2>> outline;  // plume ring, m east / north of the source
     std::vector<Circle> circles;                 // puff circles
-    std::string chemical, chem_code, contour, unit, version, run_utc;
-    double level = 0.0, max_distance = 0.0, release_h = 0.0;
+    std::string name, contour, unit;             // zone name ("level of concern", "AEGL-2 60min")
+    int tier = 0;                                // 1..3 for a threat zone, 0 for the level of concern
+    double level = 0.0, max_distance = 0.0;
+};
+
+// What the export takes from RESULT.json: the run's attributes and every zone.
+struct ResultFootprint {
+    std::string chemical, chem_code, version, run_utc;
+    double release_h = 0.0;
+    std::vector<ZoneFootprint> zones;
 };
 
 const Json& member(const Json& j, const char* key, const std::string& where) {
@@ -94,6 +102,42 @@ std::string text_at(const Json& j, const char* key, const std::string& where) {
     const Json& v = member(j, key, where);
     if (!v.is_string()) fail(std::string(kResultName) + ": key \"" + where + key + "\" is not a text");
     return v.get<std::string>();
+}
+
+// Zone `k` of the "zones" array.
+ZoneFootprint read_zone(const Json& z, std::size_t k) {
+    const std::string at = "zones[" + std::to_string(k) + "]/";
+    ZoneFootprint r;
+    if (z.is_object() && z.contains("name") && z["name"].is_string()) r.name = z["name"].get<std::string>();
+    if (z.is_object() && z.contains("tier") && z["tier"].is_number_integer()) r.tier = z["tier"].get<int>();
+    const Json& c = member(z, "contour", at);
+    r.contour = text_at(c, "kind", at + "contour/");
+    r.unit = text_at(c, "unit", at + "contour/");
+    r.level = number_at(c, "level", at + "contour/");
+    r.max_distance = number_at(member(z, "summary", at), "max_hazard_distance_m", at + "summary/");
+    const Json& fp = member(z, "footprint", at);
+    const std::string kind = text_at(fp, "kind", at + "footprint/");
+    r.plume = kind == "plume";
+    if (r.plume) {
+        const Json& ring = member(fp, "outline", at + "footprint/");
+        if (!ring.is_array()) fail(std::string(kResultName) + ": key \"" + at + "footprint/outline\" is not a list");
+        for (const Json& p : ring) {
+            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
+                fail(std::string(kResultName) + ": " + at + "footprint/outline holds a point that is not [x, y]");
+            r.outline.push_back({p[0].get<double>(), p[1].get<double>()});
+        }
+    } else if (kind == "puff") {
+        const Json& cs = member(fp, "circles", at + "footprint/");
+        if (!cs.is_array()) fail(std::string(kResultName) + ": key \"" + at + "footprint/circles\" is not a list");
+        for (const Json& e : cs) {
+            const std::string w = at + "footprint/circles[]/";
+            r.circles.push_back({number_at(e, "x", w), number_at(e, "y", w), number_at(e, "radius", w)});
+        }
+    } else {
+        fail(std::string(kResultName) + ": key \"" + at + "footprint/kind\" is \"" + io::printable(kind) +
+             "\", not \"plume\" or \"puff\"");
+    }
+    return r;
 }
 
 ResultFootprint read_result(const fs::path& path) {
@@ -116,34 +160,7 @@ ResultFootprint read_result(const fs::path& path) {
     r.chem_code = text_at(chem, "code", "chemical/");
     const Json& zones = member(j, "zones", "");
     if (!zones.is_array() || zones.empty()) fail(std::string(kResultName) + ": key \"zones\" holds no zone");
-    const Json& z = zones[0];
-    const Json& c = member(z, "contour", "zones[0]/");
-    r.contour = text_at(c, "kind", "zones[0]/contour/");
-    r.unit = text_at(c, "unit", "zones[0]/contour/");
-    r.level = number_at(c, "level", "zones[0]/contour/");
-    r.max_distance = number_at(member(z, "summary", "zones[0]/"), "max_hazard_distance_m", "zones[0]/summary/");
-    const Json& fp = member(z, "footprint", "zones[0]/");
-    const std::string kind = text_at(fp, "kind", "zones[0]/footprint/");
-    r.plume = kind == "plume";
-    if (r.plume) {
-        const Json& ring = member(fp, "outline", "zones[0]/footprint/");
-        if (!ring.is_array()) fail(std::string(kResultName) + ": key \"zones[0]/footprint/outline\" is not a list");
-        for (const Json& p : ring) {
-            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
-                fail(std::string(kResultName) + ": zones[0]/footprint/outline holds a point that is not [x, y]");
-            r.outline.push_back({p[0].get<double>(), p[1].get<double>()});
-        }
-    } else if (kind == "puff") {
-        const Json& cs = member(fp, "circles", "zones[0]/footprint/");
-        if (!cs.is_array()) fail(std::string(kResultName) + ": key \"zones[0]/footprint/circles\" is not a list");
-        for (const Json& e : cs) {
-            const std::string w = "zones[0]/footprint/circles[]/";
-            r.circles.push_back({number_at(e, "x", w), number_at(e, "y", w), number_at(e, "radius", w)});
-        }
-    } else {
-        fail(std::string(kResultName) + ": key \"zones[0]/footprint/kind\" is \"" + io::printable(kind) +
-             "\", not \"plume\" or \"puff\"");
-    }
+    for (std::size_t k = 0; k < zones.size(); ++k) r.zones.push_back(read_zone(zones[k], k));
     return r;
 }
 
@@ -153,7 +170,7 @@ ResultFootprint read_result(const fs::path& path) {
 // The footprint in local metres (x east, y north of the source): the plume
 // outline made valid, or the union of the puff circles. Throws ExportError
 // when it has fewer than 3 points.
-std::unique_ptr<OGRGeometry> local_geometry(const ResultFootprint& r) {
+std::unique_ptr<OGRGeometry> local_geometry(const ZoneFootprint& r) {
     if (r.plume) {
         OGRLinearRing ring;
         for (const auto& p : r.outline) {
@@ -270,9 +287,12 @@ void add_field(OGRLayer* layer, const char* name, OGRFieldType type) {
     if (layer->CreateField(&def) != OGRERR_NONE) fail(std::string("cannot create the attribute ") + name);
 }
 
-// Writes one file at `tmp` in format `fmt` holding `geom` (WGS 84).
-void write_file(Format fmt, const fs::path& tmp, const OGRGeometry& geom, const OGRSpatialReference& srs,
-                const ResultFootprint& r, const std::string& final_name) {
+// Writes one file at `tmp` in format `fmt`: one feature per zone, geometry
+// `geoms[k]` (WGS 84) for zone k. A result of one zone gives the one feature
+// and the attributes it always had; more zones add "zone" (its name) and
+// "tier" (1..3, 0 for the level of concern) to every feature.
+void write_file(Format fmt, const fs::path& tmp, const std::vector<std::unique_ptr<OGRGeometry>>& geoms,
+                const OGRSpatialReference& srs, const ResultFootprint& r, const std::string& final_name) {
     GDALDriver* drv = GetGDALDriverManager()->GetDriverByName(driver_name(fmt));
     if (drv == nullptr) fail(final_name + ": GDAL has no " + driver_name(fmt) + " driver");
     CPLStringList ds_opts;
@@ -282,10 +302,18 @@ void write_file(Format fmt, const fs::path& tmp, const OGRGeometry& geom, const 
     if (!ds) fail(final_name + ": cannot be created (" + CPLGetLastErrorMsg() + ")");
     CPLStringList layer_opts;
     if (fmt == Format::GeoJson) layer_opts.SetNameValue("RFC7946", "YES");
-    const OGRwkbGeometryType type = wkbFlatten(geom.getGeometryType()) == wkbPolygon ? wkbPolygon : wkbMultiPolygon;
+    const bool all_polygons = std::all_of(geoms.begin(), geoms.end(), [](const auto& g) {
+        return wkbFlatten(g->getGeometryType()) == wkbPolygon;
+    });
+    const OGRwkbGeometryType type = all_polygons ? wkbPolygon : wkbMultiPolygon;
     OGRLayer* layer = ds->CreateLayer(kLayerName, const_cast<OGRSpatialReference*>(&srs), type, layer_opts.List());
     if (layer == nullptr) fail(final_name + ": cannot create its layer (" + CPLGetLastErrorMsg() + ")");
+    const bool several = r.zones.size() > 1;
     add_field(layer, "name", OFTString);
+    if (several) {
+        add_field(layer, "zone", OFTString);
+        add_field(layer, "tier", OFTInteger);
+    }
     add_field(layer, "chemical", OFTString);
     add_field(layer, "chem_code", OFTString);
     add_field(layer, "contour", OFTString);
@@ -297,23 +325,35 @@ void write_file(Format fmt, const fs::path& tmp, const OGRGeometry& geom, const 
     add_field(layer, "run_utc", OFTString);
     add_field(layer, "version", OFTString);
 
-    OGRFeature feat(layer->GetLayerDefn());
-    std::ostringstream name;
-    name << r.chemical << " " << r.level << " " << r.unit;
-    feat.SetField("name", name.str().c_str());
-    feat.SetField("chemical", r.chemical.c_str());
-    feat.SetField("chem_code", r.chem_code.c_str());
-    feat.SetField("contour", r.contour.c_str());
-    feat.SetField("level", r.level);
-    feat.SetField("unit", r.unit.c_str());
-    feat.SetField("release", r.plume ? "plume" : "puff");
-    feat.SetField("max_dist_m", r.max_distance);
-    feat.SetField("release_h", r.release_h);
-    feat.SetField("run_utc", r.run_utc.c_str());
-    feat.SetField("version", r.version.c_str());
-    feat.SetGeometry(&geom);
-    if (layer->CreateFeature(&feat) != OGRERR_NONE)
-        fail(final_name + ": the footprint cannot be written (" + CPLGetLastErrorMsg() + ")");
+    for (std::size_t k = 0; k < r.zones.size(); ++k) {
+        const ZoneFootprint& z = r.zones[k];
+        OGRFeature feat(layer->GetLayerDefn());
+        std::ostringstream name;
+        name << r.chemical << " " << (several ? z.name + " " : std::string()) << z.level << " " << z.unit;
+        feat.SetField("name", name.str().c_str());
+        if (several) {
+            feat.SetField("zone", z.name.c_str());
+            feat.SetField("tier", z.tier);
+        }
+        feat.SetField("chemical", r.chemical.c_str());
+        feat.SetField("chem_code", r.chem_code.c_str());
+        feat.SetField("contour", z.contour.c_str());
+        feat.SetField("level", z.level);
+        feat.SetField("unit", z.unit.c_str());
+        feat.SetField("release", z.plume ? "plume" : "puff");
+        feat.SetField("max_dist_m", z.max_distance);
+        feat.SetField("release_h", r.release_h);
+        feat.SetField("run_utc", r.run_utc.c_str());
+        feat.SetField("version", r.version.c_str());
+        if (all_polygons) {
+            feat.SetGeometry(geoms[k].get());
+        } else {
+            std::unique_ptr<OGRGeometry> multi(OGRGeometryFactory::forceToMultiPolygon(geoms[k]->clone()));
+            feat.SetGeometry(multi.get());
+        }
+        if (layer->CreateFeature(&feat) != OGRERR_NONE)
+            fail(final_name + ": the footprint cannot be written (" + CPLGetLastErrorMsg() + ")");
+    }
     // Closing writes what the driver still holds (a GeoJSON or KML file's end).
     CPLErrorReset();
     GDALClose(ds.release());
@@ -475,20 +515,24 @@ int run_export(const ExportRequest& req, std::ostream& err) {
 
         QuietGdal quiet;
         if (!OGRGeometryFactory::haveGEOS()) fail("GDAL was built without GEOS: the footprint cannot be formed");
-        std::unique_ptr<OGRGeometry> geom = local_geometry(r);
         const auto local = local_srs(site);
         const auto ll = wgs84();
         std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(local.get(), ll.get()));
         if (!ct) fail(std::string("cannot set up the projection to WGS 84 (") + CPLGetLastErrorMsg() + ")");
-        if (geom->transform(ct.get()) != OGRERR_NONE)
-            fail(std::string("the footprint cannot be projected (") + CPLGetLastErrorMsg() + ")");
-        unwrap_longitudes(*geom, site.lon);
+        std::vector<std::unique_ptr<OGRGeometry>> geoms;
+        for (const ZoneFootprint& z : r.zones) {
+            std::unique_ptr<OGRGeometry> geom = local_geometry(z);
+            if (geom->transform(ct.get()) != OGRERR_NONE)
+                fail(std::string("the footprint cannot be projected (") + CPLGetLastErrorMsg() + ")");
+            unwrap_longitudes(*geom, site.lon);
+            geoms.push_back(std::move(geom));
+        }
 
         for (std::size_t k = 0; k < req.formats.size(); ++k) {
             const fs::path tmp = targets[k].parent_path() / (targets[k].filename().string() + ".tmp");
             remove_temps({tmp});
             temps.push_back(tmp);
-            write_file(req.formats[k], tmp, *geom, *ll, r, targets[k].filename().string());
+            write_file(req.formats[k], tmp, geoms, *ll, r, targets[k].filename().string());
         }
         for (std::size_t k = 0; k < targets.size(); ++k) {
             std::error_code ec;

@@ -8,7 +8,9 @@
 // A plume is one polygon (its outline); a puff is the union of its circles,
 // each a polygon of kCircleVertices vertices, unioned by GEOS in the local
 // metres before the projection. Every file holds one layer "footprint" with
-// one feature and its attributes, and carries its CRS (EPSG:4326).
+// one feature per zone of RESULT.json (the level of concern, then the threat
+// zones zeph run adds, largest first) and its attributes, and carries its
+// CRS (EPSG:4326).
 //
 // Each file is written under a temporary name in the current folder and
 // renamed when all are written, so no partial export file is left behind.

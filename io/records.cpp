@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -57,17 +59,37 @@ std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view na
     // Names in the current folder are returned without a "./" prefix.
     const bool here = dir.empty() || dir == ".";
     const fs::path exact = here ? fs::path(std::string(name)) : dir / fs::path(std::string(name));
-    if (fs::is_regular_file(exact, ec)) return exact;
+    // Whatever stands under the name is found, a folder, FIFO or device
+    // too: the reader then refuses it by name rather than passing it over.
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
     const std::string want = lower(name);
     for (fs::directory_iterator it(here ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lower(it->path().filename().string()) == want && it->is_regular_file(ec))
-            return here ? it->path().filename() : it->path();
+        if (lower(it->path().filename().string()) == want) return here ? it->path().filename() : it->path();
     }
     return std::nullopt;
 }
 
+fs::path executable_dir() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) return {};
+    return self.parent_path();
+}
+
+fs::path installed_data_dir() {
+#ifdef DISPMOD_INSTALL_DATA_REL
+    const fs::path exe = executable_dir();
+    if (exe.empty()) return {};
+    std::error_code ec;
+    const fs::path dir = (exe / DISPMOD_INSTALL_DATA_REL).lexically_normal();
+    if (fs::is_directory(dir, ec)) return dir;
+#endif
+    return {};
+}
+
 fs::path data_dir() {
     if (const char* env = std::getenv("DISPMOD_DATA"); env != nullptr && *env != '\0') return fs::path(env);
+    if (fs::path dir = installed_data_dir(); !dir.empty()) return dir;
 #ifdef DISPMOD_DEFAULT_DATA
     return fs::path(DISPMOD_DEFAULT_DATA);
 #else
@@ -100,7 +122,11 @@ void open_in(TextIn& f, const fs::path& path, std::string display_name) {
     if (f.stream.is_open()) f.stream.close();
     f.stream.clear();
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) file_error(f.name, "file is missing");
+    if (!fs::is_regular_file(path, ec)) {
+        if (fs::exists(fs::symlink_status(path, ec)))
+            file_error(f.name, "is not a regular file (a folder, FIFO, device or broken link stands under its name)");
+        file_error(f.name, "file is missing");
+    }
     f.stream.open(path, std::ios::binary);
     if (!f.stream) file_error(f.name, "file cannot be opened");
 }
@@ -308,18 +334,59 @@ std::optional<double> try_next_real(TextIn& f) {
 // ---------------------------------------------------------------------------
 // Writing
 
-static std::string right(const std::string& s, int w) {
+static std::string right(std::string_view s, int w) {
     if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+    std::string out(static_cast<std::size_t>(w) - s.size(), ' ');
+    out += s;
+    return out;
 }
 
-std::string fmt_I(std::int64_t v, int w) { return right(std::to_string(v), w); }
+std::string fmt_I(std::int64_t v, int w) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return right(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), w);
+}
+
+// The number formatters write with std::to_chars, which rounds exactly as
+// printf does (to nearest, ties to even on the exact binary value) without
+// going through the C locale; the few forms it cannot give directly (the
+// point kept after a last digit, the printf choice between %E and %F) are
+// built here. Values too long for the buffers go to snprintf.
+namespace {
+
+constexpr int kMaxDigits = 100;     // precisions above this go to snprintf
+constexpr double kMaxFixed = 1e100;  // as do fixed forms of larger magnitudes
+
+// v in scientific form with `decimals` digits after the point; returns the
+// length, the exponent in `exp10`.
+std::size_t scientific(char* buf, std::size_t size, double v, int decimals, int& exp10) {
+    // decimals < 0: the shortest form that reads back as v (its exponent is
+    // that of the exact value).
+    const auto r = decimals < 0 ? std::to_chars(buf, buf + size, v, std::chars_format::scientific)
+                                : std::to_chars(buf, buf + size, v, std::chars_format::scientific, decimals);
+    const std::size_t len = static_cast<std::size_t>(r.ptr - buf);
+    const char* e = static_cast<const char*>(std::memchr(buf, 'e', len));
+    int x = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, x);
+    exp10 = x;
+    return len;
+}
+
+}  // namespace
 
 std::string fmt_F(double v, int w, int d) {
     if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(w), '*');
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%#.*f", d, v);
-    std::string s(buf);
+    std::string s;
+    if (d < 0 || d > kMaxDigits || std::fabs(v) >= kMaxFixed) {
+        char big[512];
+        std::snprintf(big, sizeof big, "%#.*f", d, v);
+        s = big;
+    } else {
+        char buf[256];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        s.assign(buf, r.ptr);
+        if (d == 0) s += '.';
+    }
     if (static_cast<int>(s.size()) > w) {
         // The leading zero of a value below 1 is optional.
         if (s.rfind("0.", 0) == 0) s.erase(0, 1);
@@ -330,27 +397,35 @@ std::string fmt_F(double v, int w, int d) {
 
 std::string fmt_E(double v, int w, int d) {
     if (!std::isfinite(v) || d < 1) return std::string(static_cast<std::size_t>(w), '*');
-    std::string digits;
+    char digits[kMaxDigits + 8];
+    std::size_t nd = 0;
     int e = 0;
     const bool neg = std::signbit(v);
+    if (d > kMaxDigits) return std::string(static_cast<std::size_t>(w), '*');
     if (v == 0.0) {
-        digits.assign(static_cast<std::size_t>(d), '0');
+        std::memset(digits, '0', static_cast<std::size_t>(d));
+        nd = static_cast<std::size_t>(d);
     } else {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%.*e", d - 1, std::fabs(v));
-        // buf = "D.DDDe+XX": significand digits and exponent.
-        const std::string s(buf);
-        const std::size_t epos = s.find('e');
-        for (std::size_t i = 0; i < epos; ++i)
-            if (s[i] != '.') digits += s[i];
-        e = std::atoi(s.c_str() + epos + 1) + 1;  // 0.DDDD x 10^e
+        // D.DDDe+XX: significand digits and exponent.
+        char buf[kMaxDigits + 32];
+        int x = 0;
+        const std::size_t len = scientific(buf, sizeof buf, std::fabs(v), d - 1, x);
+        for (std::size_t i = 0; i < len && buf[i] != 'e'; ++i)
+            if (buf[i] != '.') digits[nd++] = buf[i];
+        e = x + 1;  // 0.DDDD x 10^e
     }
-    char ebuf[16];
     const int ae = std::abs(e);
-    if (ae <= 99) std::snprintf(ebuf, sizeof ebuf, "E%c%02d", e < 0 ? '-' : '+', ae);
-    else if (ae <= 999) std::snprintf(ebuf, sizeof ebuf, "%c%03d", e < 0 ? '-' : '+', ae);
-    else return std::string(static_cast<std::size_t>(w), '*');
-    std::string s = std::string(neg ? "-" : "") + "0." + digits + ebuf;
+    if (ae > 999) return std::string(static_cast<std::size_t>(w), '*');
+    std::string s;
+    s.reserve(static_cast<std::size_t>(d) + 8);
+    if (neg) s += '-';
+    s += "0.";
+    s.append(digits, nd);
+    if (ae <= 99) s += 'E';
+    s += e < 0 ? '-' : '+';
+    if (ae > 99) s += static_cast<char>('0' + ae / 100);
+    s += static_cast<char>('0' + ae / 10 % 10);
+    s += static_cast<char>('0' + ae % 10);
     if (static_cast<int>(s.size()) > w) s.erase(neg ? 1 : 0, 1);  // drop the optional leading zero
     return right(s, w);
 }
@@ -360,9 +435,51 @@ std::string fmt_A(std::string_view s, int w) { return pad(s, static_cast<std::si
 std::string free_int(std::int32_t v) { return fmt_I(v, 11); }
 
 std::string free_real(double v, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%#.*G", digits, v);
-    std::string s(buf);
+    std::string s;
+    if (!std::isfinite(v) || digits > kMaxDigits) {
+        char big[512];
+        std::snprintf(big, sizeof big, "%#.*G", digits, v);
+        s = big;
+    } else {
+        // printf's %#G: P significant digits (at least 1), with X the decimal
+        // exponent of the value rounded to them, fixed form with P - 1 - X
+        // decimals when P > X >= -4, else exponent form; the point is kept.
+        const int p = std::max(digits, 1);
+        char buf[kMaxDigits + 160];
+        int x = 0;
+        std::size_t len = scientific(buf, sizeof buf, v, p - 1, x);
+        // The C library picks the fixed form from the exponent of the value
+        // before rounding; when rounding then carries it into a P+1-th
+        // integer digit it writes the exponent form with no digits after the
+        // point ("1.E+02" for 99.5 to two digits). The same choice here keeps
+        // the files byte for byte what they were.
+        if (v != 0.0 && x == p) {
+            int x0 = 0;
+            char shortest[64];
+            scientific(shortest, sizeof shortest, v, -1, x0);
+            if (x0 == p - 1 && x0 >= -4) {
+                s = std::signbit(v) ? "-1.E+" : "1.E+";
+                char e[8];
+                const auto r = std::to_chars(e, e + sizeof e, x);
+                if (r.ptr - e < 2) s += '0';
+                s.append(e, r.ptr);
+                s.insert(0, s.size() < 13 ? 13 - s.size() : 1, ' ');
+                return s;
+            }
+        }
+        if (x < p && x >= -4) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, p - 1 - x);
+            len = static_cast<std::size_t>(r.ptr - buf);
+            s.assign(buf, len);
+            if (p - 1 - x == 0) s += '.';
+        } else {
+            const std::size_t epos = static_cast<std::size_t>(static_cast<const char*>(std::memchr(buf, 'e', len)) - buf);
+            s.assign(buf, epos);
+            if (p == 1) s += '.';
+            s += 'E';
+            s.append(buf + epos + 1, len - epos - 1);
+        }
+    }
     // At least one leading blank, so consecutive values stay separated.
     s.insert(0, s.size() < 13 ? 13 - s.size() : 1, ' ');
     return s;
@@ -389,25 +506,23 @@ std::vector<std::string> free_record(const std::vector<FreeItem>& items) {
     return lines;
 }
 
-static void open_with(TextOut& f, const fs::path& path, std::string display_name, std::ios::openmode mode) {
-    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
-    if (f.stream.is_open()) f.stream.close();
-    f.stream.clear();
-    f.stream.open(path, mode);
-    if (!f.stream) file_error(f.name, "file cannot be created");
-}
-
 void open_out(TextOut& f, const fs::path& path, std::string display_name) {
-    open_with(f, path, std::move(display_name), std::ios::binary | std::ios::out | std::ios::trunc);
+    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
+    f.buffer.clear();
+    f.append = false;
+    begin_whole_file(f.whole, path, f.name);
 }
 
 void open_append(TextOut& f, const fs::path& path, std::string display_name) {
-    open_with(f, path, std::move(display_name), std::ios::binary | std::ios::out | std::ios::app);
+    f.name = display_name.empty() ? path.filename().string() : std::move(display_name);
+    f.buffer.clear();
+    f.append = true;
+    f.path = writable_target(path, f.name);
 }
 
 void write_line(TextOut& f, std::string_view text) {
-    f.stream << text << "\r\n";
-    if (!f.stream) file_error(f.name, "write failed");
+    f.buffer.append(text);
+    f.buffer.append("\r\n");
 }
 
 void write_free(TextOut& f, const std::vector<FreeItem>& items) {
@@ -415,10 +530,13 @@ void write_free(TextOut& f, const std::vector<FreeItem>& items) {
 }
 
 void close_out(TextOut& f) {
-    f.stream.flush();
-    const bool ok = static_cast<bool>(f.stream);
-    f.stream.close();
-    if (!ok || f.stream.fail()) file_error(f.name, "write failed");
+    if (f.append) {
+        append_whole_block(f.path, f.buffer, f.name);
+    } else {
+        write_whole_file_bytes(f.whole, f.buffer);
+        commit_whole_file(f.whole);
+    }
+    f.buffer.clear();
 }
 
 }  // namespace io

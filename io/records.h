@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/wholefile.h"
+
 namespace io {
 
 // Exit status of the file-error stop.
@@ -60,8 +62,17 @@ std::string printable(std::string_view s);
 std::optional<std::filesystem::path> find_case_blind(const std::filesystem::path& dir,
                                                      std::string_view name);
 
+// Folder of the running program (from /proc/self/exe); empty when unknown.
+std::filesystem::path executable_dir();
+
+// The installed data folder beside the running program
+// (<bin>/../share/dispmod for an installed tree, wherever it was moved);
+// empty when there is none (a build tree).
+std::filesystem::path installed_data_dir();
+
 // Folder of the shipped read-only data: $DISPMOD_DATA when set, otherwise the
-// build's data/ folder.
+// installed data folder beside the program, otherwise the data/ folder of the
+// source tree the program was built from.
 std::filesystem::path data_dir();
 
 // Finds a file that belongs to the case: in the current folder only.
@@ -159,22 +170,29 @@ struct FreeItem {
 // with one blank). Text items follow the preceding value directly.
 std::vector<std::string> free_record(const std::vector<FreeItem>& items);
 
-// A text file opened for writing; every record ends with CR LF.
+// A text file opened for writing; every record ends with CR LF. The records
+// are gathered in memory and reach the file whole at close_out (see
+// wholefile.h): a rewritten file through a temporary file renamed over it,
+// an appended one as one flushed block.
 struct TextOut {
     std::string name;
-    std::ofstream stream;
+    std::string buffer;             // the records written so far
+    bool append = false;
+    std::filesystem::path path;     // append: the file extended
+    WholeFile whole;                // rewrite: the temporary file
 };
 
 // Opens `path` for writing from the start (created when missing); throws
-// FileError "cannot be created" on failure.
+// FileError when it cannot be created or may not be written (wholefile.h).
 void open_out(TextOut& f, const std::filesystem::path& path, std::string display_name = {});
 // Opens `path` for appending (created when missing).
 void open_append(TextOut& f, const std::filesystem::path& path, std::string display_name = {});
-// Writes one record (the text and CR LF); throws FileError when the write fails.
+// Writes one record (the text and CR LF).
 void write_line(TextOut& f, std::string_view text);
 // Writes a free-format record (one or more lines).
 void write_free(TextOut& f, const std::vector<FreeItem>& items);
-// Flushes and closes; throws FileError when the data could not be written.
+// Writes the records to the file whole; throws FileError naming the file
+// when they could not be written (the file then stays as it was).
 void close_out(TextOut& f);
 
 }  // namespace io

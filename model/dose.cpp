@@ -27,56 +27,104 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
     // Crosswind distances of the profile columns 9..24 (index q - 9), m.
     std::array<double, kProfiles> r_of{};
     for (int q = 0; q < kProfiles; ++q) r_of[static_cast<std::size_t>(q)] = scale0 * g.at(1, kColConcProfile + q);
+    // Receptor offsets: y and y^2 of the centreline (0) and the 16 offsets.
+    std::array<double, kProfiles + 1> y2{};
+    for (int jj = 1; jj <= kProfiles; ++jj) {
+        const double y = r_of[static_cast<std::size_t>(jj - 1)];
+        y2[static_cast<std::size_t>(jj)] = y * y;
+    }
+    // When the distances start at 0 or above and never fall (the offsets
+    // rise and the scale is a number of either sign that keeps them so), the
+    // distance r of a receptor grows with its offset and the scan's answer,
+    // the largest q with R(q) < r, is the end of the leading run of
+    // distances below r.
+    bool rising = r_of[0] >= 0.0;
+    for (int q = 0; q + 1 < kProfiles; ++q)
+        if (!(r_of[static_cast<std::size_t>(q)] <= r_of[static_cast<std::size_t>(q + 1)])) rising = false;
+    const double r_last = r_of[kProfiles - 1];
+
+    // The concentration that passive row p gives at distance r from its
+    // centre, with q the profile column found by the scan (8 when r lies
+    // within the first offset).
+    const auto passive_conc = [&](int p, int q, double r) -> double {
+        if (q < kColConcProfile) {
+            // Between the centre and the first offset.
+            const double c4 = g.at(p, kColPeak);
+            const double c9 = g.at(p, kColConcProfile);
+            const double f = r / r_of[0];
+            return (1.0 - f) * c4 + f * c9;  // exact at the centre and at the offset (see below)
+        }
+        if (q == kColFiveUnits || q == kColConcProfile + kProfiles - 1) {
+            // Between 5 and 10 scale units the row gives nothing; beyond the
+            // largest offset (5000 units) neither.
+            return 0.0;
+        }
+        const double rq = r_of[static_cast<std::size_t>(q - kColConcProfile)];
+        const double rq1 = r_of[static_cast<std::size_t>(q + 1 - kColConcProfile)];
+        const double cq = g.at(p, q);
+        const double cq1 = g.at(p, q + 1);
+        // Linear between the two offsets, written so that it gives cq and
+        // cq1 exactly at the offsets themselves: cq - (cq - cq1) f loses cq1
+        // to cancellation at f = 1 and leaves a residue of either sign, which
+        // the contour's Gaussian crossing then takes for a dose.
+        const double f = (r - rq) / (rq1 - rq);
+        return (1.0 - f) * cq + f * cq1;
+    };
+
+    // The concentration that cloud row p gives at distance r from its centre.
+    const auto conc = [&](int p, double r) -> double {
+        if (p <= i0 || r == 0.0) {
+            // Dense row: top-hat concentration inside its radius.
+            return g.at(p, k) >= r ? g.at(p, kColPeak) : 0.0;
+        }
+        // Passive row: first profile distance below r, scanning from the
+        // largest offset down.
+        int q = kColConcProfile + kProfiles - 1;  // 24
+        while (q >= kColConcProfile && !(r_of[static_cast<std::size_t>(q - kColConcProfile)] < r)) --q;
+        return passive_conc(p, q, r);
+    };
 
     for (int m = 2; m <= n; ++m) {
         const double xm = g.at(m, kColDistance);
-        for (int jj = 0; jj <= kProfiles; ++jj) {
-            // jj = 0: centreline (column 7); jj >= 1: column 24 + jj.
-            const int j = jj == 0 ? kColPeakDose : kColDoseProfile + jj - 1;
-            const double y = jj == 0 ? 0.0 : r_of[static_cast<std::size_t>(jj - 1)];
-            // Added row by row onto what the column holds (the first pass's
-            // dose when the height pass follows).
-            double sum = g.at(m, j);
-            for (int p = 2; p <= n; ++p) {
-                const double dx = m == p ? 0.0 : xm - g.at(p, kColDistance);
-                const double r = std::sqrt(dx * dx + y * y);
-                double c = 0.0;
-                if (p <= i0 || r == 0.0) {
-                    // Dense row: top-hat concentration inside its radius.
-                    if (g.at(p, k) >= r) c = g.at(p, kColPeak);
-                } else {
-                    // Passive row: first profile distance below r, scanning
-                    // from the largest offset down.
-                    int q = kColConcProfile + kProfiles - 1;  // 24
-                    while (q >= kColConcProfile && !(r_of[static_cast<std::size_t>(q - kColConcProfile)] < r)) --q;
-                    if (q < kColConcProfile) {
-                        // Between the centre and the first offset.
-                        const double c4 = g.at(p, kColPeak);
-                        const double c9 = g.at(p, kColConcProfile);
-                        const double f = r / r_of[0];
-                        c = (1.0 - f) * c4 + f * c9;  // exact at the centre and at the offset (see below)
-                    } else if (q == kColFiveUnits || q == kColConcProfile + kProfiles - 1) {
-                        // Between 5 and 10 scale units the row gives nothing;
-                        // beyond the largest offset (5000 units) neither.
-                        c = 0.0;
-                    } else {
-                        const double rq = r_of[static_cast<std::size_t>(q - kColConcProfile)];
-                        const double rq1 = r_of[static_cast<std::size_t>(q + 1 - kColConcProfile)];
-                        const double cq = g.at(p, q);
-                        const double cq1 = g.at(p, q + 1);
-                        // Linear between the two offsets, written so that it
-                        // gives cq and cq1 exactly at the offsets themselves:
-                        // cq - (cq - cq1) f loses cq1 to cancellation at f = 1
-                        // and leaves a residue of either sign, which the
-                        // contour's Gaussian crossing then takes for a dose.
-                        const double f = (r - rq) / (rq1 - rq);
-                        c = (1.0 - f) * cq + f * cq1;
-                    }
-                }
-                sum += w[static_cast<std::size_t>(p)] * c;
+        // Column j of the receptor: jj = 0 the centreline (column 7), jj >= 1 column 24 + jj.
+        // The doses are added row by row, p = 2..N, onto what the columns
+        // hold (the first pass's dose when the height pass follows).
+        std::array<double, kProfiles + 1> sum{};
+        sum[0] = g.at(m, kColPeakDose);
+        for (int jj = 1; jj <= kProfiles; ++jj) sum[static_cast<std::size_t>(jj)] = g.at(m, kColDoseProfile + jj - 1);
+        for (int p = 2; p <= n; ++p) {
+            const double dx = m == p ? 0.0 : xm - g.at(p, kColDistance);
+            const double dx2 = dx * dx;
+            const double wp = w[static_cast<std::size_t>(p)];
+            // r grows with the offset, from r0 on the centreline. A dense row
+            // whose radius is below r0, and a passive row whose largest
+            // offset is below it, give 0.0 at every receptor of this row.
+            const double r0 = std::sqrt(dx2 + y2[0]);
+            const bool none = p <= i0 || r0 == 0.0 ? !(g.at(p, k) >= r0) && r0 != 0.0 : r_last < r0;
+            if (none) {
+                const double zero = wp * 0.0;
+                for (double& s : sum) s += zero;
+                continue;
             }
-            g.at(m, j) = sum;
+            if (rising && p > i0 && r0 > 0.0) {
+                // A passive row with distances that grow with the offset: the
+                // scan's column only moves out, so it is carried from one
+                // receptor to the next (the count of distances below r).
+                std::size_t below = 0;
+                for (int jj = 0; jj <= kProfiles; ++jj) {
+                    const double r = jj == 0 ? r0 : std::sqrt(dx2 + y2[static_cast<std::size_t>(jj)]);
+                    while (below < r_of.size() && r_of[below] < r) ++below;
+                    sum[static_cast<std::size_t>(jj)] += wp * passive_conc(p, kColConcProfile - 1 + static_cast<int>(below), r);
+                }
+                continue;
+            }
+            for (int jj = 0; jj <= kProfiles; ++jj) {
+                const double r = jj == 0 ? r0 : std::sqrt(dx2 + y2[static_cast<std::size_t>(jj)]);
+                sum[static_cast<std::size_t>(jj)] += wp * conc(p, r);
+            }
         }
+        g.at(m, kColPeakDose) = sum[0];
+        for (int jj = 1; jj <= kProfiles; ++jj) g.at(m, kColDoseProfile + jj - 1) = sum[static_cast<std::size_t>(jj)];
     }
 }
 

@@ -97,6 +97,23 @@ double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, 
     cs.rel_humidity = rh;
     cs.heat_added = 0.0;
     cloud(ctx, cs);
+    if (!has_state(cs)) {
+        // The chemical's own model found no state for its ambient-air mixture
+        // (seen with the hydrogen fluoride model in cold, fairly dry air):
+        // the air's density is then that of the moist air alone, from the
+        // generic model, never the "no result" 0.0.
+        thermo::CloudState air;
+        air.code = "CLX";
+        air.mch = 0.0;
+        air.release_temp = ta;
+        air.air_mass = 1.0;
+        air.liquid_fraction = 0.0;
+        air.ta = ta;
+        air.rel_humidity = rh;
+        air.heat_added = 0.0;
+        thermo::MIXTHRM(ctx, air);
+        return air.cloud_density;
+    }
     return cs.cloud_density;
 }
 

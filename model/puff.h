@@ -84,7 +84,8 @@ void dense_cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, C
 
 // Density of the ambient air through the cloud model: for "HFX" the HF model
 // with 1 kg of HF at 292.5 K in 999.9 kg of air, for any other chemical one
-// kilogram of moist air under the code "CLX".
+// kilogram of moist air under the code "CLX". When the model finds no state
+// for that mixture, the density of the moist air alone (MIXTHRM, "CLX").
 double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, double ta, double rh,
                            CloudModel cloud = thermo::CLUDCC);
 

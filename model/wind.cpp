@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "io/finite.h"
+
 namespace model {
 
 namespace {
@@ -36,6 +38,10 @@ void set_edges(FootprintArrays& out, std::size_t u, double w, double a) {
 }  // namespace
 
 double wind_direction_lookup(const WindTable& table, double h) {
+    // The table index below is an integer conversion of h: a clock time that
+    // is not finite (a footprint time from a state the model could not
+    // follow) has no wind direction.
+    io::require_finite(h, "wind meander", "clock time of the wind-direction lookup (h)", 0, io::kModelCause);
     if (h > kHoursPerDay) h -= kHoursPerDay;  // once only
     const int m = table.m;
     const double te = (m - 1) * table.dt / 60.0 + table.t0;  // time of the last value

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -49,7 +50,13 @@ constexpr int kMaxFillTries = 10;
 
 // A value at the precision of the plot data file, so that a plot drawn again
 // from TSTDSPLT.DAT matches the first pixel for pixel.
-double file_precision(double v) { return std::strtod(io::free_real(v, kPlotFileDigits).c_str(), nullptr); }
+double file_precision(double v) {
+    const std::string text = io::free_real(v, kPlotFileDigits);
+    const std::size_t start = text.find_first_not_of(' ');
+    double out = 0.0;
+    if (start != std::string::npos) std::from_chars(text.data() + start, text.data() + text.size(), out);
+    return out;
+}
 
 Row file_precision(const Row& r) {
     Row out;
@@ -112,18 +119,6 @@ double ring_spacing(double r) {
     return std::trunc(g / p + 0.5) * p;
 }
 
-// True when the pixels on the viewport's border differ between the screens.
-bool border_changed(const Graphics& g, const std::vector<std::uint8_t>& before) {
-    const auto idx = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x); };
-    for (int x = g.vx1; x <= g.vx2; ++x)
-        if (g.pixels[idx(x, g.vy1)] != before[idx(x, g.vy1)] || g.pixels[idx(x, g.vy2)] != before[idx(x, g.vy2)])
-            return true;
-    for (int y = g.vy1; y <= g.vy2; ++y)
-        if (g.pixels[idx(g.vx1, y)] != before[idx(g.vx1, y)] || g.pixels[idx(g.vx2, y)] != before[idx(g.vx2, y)])
-            return true;
-    return false;
-}
-
 // Fills the plume outline from the inner point (px, py). The outline lies
 // within two thirds of the half range, so a fill that reaches the edge of the
 // map has started outside the outline (a curved footprint): it is undone and
@@ -143,13 +138,8 @@ void fill_outline(Graphics& g, PlotLayout& L, double px, double py, const Row& x
         points.emplace_back(0.5 * (x1[i] + x2[i]), 0.5 * (y1[i] + y2[i]));
     }
     points.emplace_back((x1[0] + x2[0]) / 3.0, (y1[0] + y2[0]) / 3.0);
-    const std::vector<std::uint8_t> before = g.pixels;
     for (const auto& [x, y] : points) {
-        if (flood_fill(g, x, y, kYellow) == 0) continue;
-        if (border_changed(g, before)) {
-            g.pixels = before;
-            continue;
-        }
+        if (flood_fill_enclosed(g, x, y, kYellow) <= 0) continue;
         L.filled = true;
         L.fill_x = x;
         L.fill_y = y;
@@ -183,14 +173,14 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     // Rows 1..n of the arrays (index i - 1); a count outside 1..100 is held to it.
     const int n = std::clamp<int>(n_in, 0, kPlotRows);
 
-    // 1. Set-up.
+    // Set-up.
     L.program_line = program_line();
     if (!select_graphics_mode(g)) throw GraphicsModeError();
     int nx = 0, ny = 0;
     screen_size(g, nx, ny);
     clear_screen(g);
 
-    // 2. Map geometry.
+    // Map geometry.
     double f = kDefaultFraction, wm = kDefaultWidthM;
     if (const Aspect a = read_aspect(); a.found) {
         f = a.fraction;
@@ -207,7 +197,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     L.plot_width_m = wm;
     L.plot_width_in = wi;
 
-    // 3. Fonts and the map viewport.
+    // Fonts and the map viewport.
     register_fonts(g, "*.fon");
     set_font(g, "t'modern'  h10w8b");
     set_color(g, kGreen);
@@ -216,7 +206,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     L.map_x2 = g.vx2;
     L.map_y2 = g.vy2;
 
-    // 4. Half range and scale. The window spans -R..R along the viewport's
+    // Half range and scale. The window spans -R..R along the viewport's
     // shorter side and as much more along the longer side as keeps one scale
     // in x and y (rings stay circles, the source at the centre).
     const double R = 1.5 * std::max(std::fabs(extent_x), std::fabs(extent_y));
@@ -233,12 +223,16 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     L.window_y = ry;
     set_window(g, -rx, -ry, rx, ry);
 
-    // 5. Footprint.
+    // Footprint.
     set_color(g, kYellow);
-    const auto duration = [&](const std::string& label) {
-        L.last_duration = label;
+    // Each row's duration label goes to the same cells of the panel and
+    // paints them whole, so the screen shows only the last one: the labels
+    // are kept as the rows are drawn and the last is written where it falls
+    // in the drawing (before what is drawn after it).
+    const auto duration = [&](const std::string& label) { L.last_duration = label; };
+    const auto show_duration = [&]() {
         // Padded to the panel width so a shorter label covers a longer one.
-        text(g, 15, kPanelCol, io::pad(label, kPanelWidth));
+        text(g, 15, kPanelCol, io::pad(L.last_duration, kPanelWidth));
     };
     if (plume_flag == 0) {
         const auto circle = [&](int i) {
@@ -253,6 +247,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
         if (n >= 1) {
             circle(n - 1);
             duration(last_puff_duration_label(rt[n - 1]));
+            show_duration();
         }
     } else if (plume_flag == 1 && n >= 1) {
         move_to(g, 0.0, 0.0);
@@ -267,6 +262,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
             line_to(g, x2[i + 1], y2[i + 1]);
             duration(plume_duration_label(rt[i + 1]));
         }
+        show_duration();
         move_to(g, x1[n - 1], y1[n - 1]);
         line_to(g, x2[n - 1], y2[n - 1]);
         double px = x1[n - 1] / 2.0, py = y1[n - 1] / 2.0;
@@ -277,7 +273,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
         fill_outline(g, L, px, py, x1, y1, x2, y2, n);
     }
 
-    // 6. Range rings.
+    // Range rings.
     set_color(g, kBlue);
     const double spacing = ring_spacing(R);
     L.ring_spacing = spacing;
@@ -289,14 +285,14 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     }
     text(g, 27, kPanelCol, map_scale_label(S));
 
-    // 7. Axes, from edge to edge of the window.
+    // Axes, from edge to edge of the window.
     set_color(g, kGreen);
     move_to(g, rx, 0.0);
     line_to(g, -rx, 0.0);
     move_to(g, 0.0, ry);
     line_to(g, 0.0, -ry);
 
-    // 8. Compass letters at the window's edges.
+    // Compass letters at the window's edges.
     move_to(g, -0.1, ry);
     out_gtext(g, "N");
     move_to(g, -0.1, -0.95 * ry);
@@ -306,7 +302,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     move_to(g, -rx, 0.0);
     out_gtext(g, "W");
 
-    // 9. Scale bar in the lower left corner, R / 40 in from both edges: it is
+    // Scale bar in the lower left corner, R / 40 in from both edges: it is
     // S metres long, the distance its label states (one inch of the plot).
     // A filled rectangle covers the pixels of both its corners, so its right
     // edge is set one pixel short of -bx + S to make it S long in pixels.
@@ -319,7 +315,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     move_to(g, -bx, -by + R / 12.0);
     out_gtext(g, scale_bar_label(S));
 
-    // 10. Label panel.
+    // Label panel.
     set_text_color(g, kYellow);
     text(g, 1, kPanelCol, L.program_line);
     text(g, 2, kPanelCol, kModelLine);
@@ -360,7 +356,7 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
         if (sp != std::string::npos) text(g, row + 2, kPanelCol, io::pad(w.substr(sp + 1), kPanelWidth));
     }
 
-    // 11. Panel frame.
+    // Panel frame.
     set_viewport(g, trunc_px(nx * f), 0, nx, ny);
     set_window(g, 0.0, 0.0, 1.0, 1.0);
     set_color(g, kGreen);

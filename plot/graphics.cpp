@@ -3,18 +3,25 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "io/records.h"
+#include "plot/png_encoder.h"
+#include "io/wholefile.h"
 
 namespace plot {
 
@@ -38,8 +45,11 @@ struct Glyph {
 };
 
 // A face at one pixel size with its glyph cache (bytes read as Latin-1).
+// The face belongs to the engine (one per font file, shared by the sizes
+// drawn from it); the size object is this one's own.
 struct SizedFace {
     FT_Face face = nullptr;
+    FT_Size size = nullptr;
     fs::path path;
     int x_ppem = 0, y_ppem = 0;
     int ascender = 0;   // pixels above the baseline
@@ -56,39 +66,73 @@ struct RegisteredFont {
 
 }  // namespace
 
+// The picture of every character in a whole text cell (cell_w x cell_h
+// bytes, 0xFF = ink, 0 = background), made once per cell size from the
+// glyph: writing a character is then one masked copy per cell row.
+struct CellMasks {
+    int cell_w = 0, cell_h = 0;
+    int x_ppem = 0, y_ppem = 0;  // size of the cell face the masks were made at
+    std::array<bool, 256> built{};
+    std::array<std::vector<std::uint8_t>, 256> mask;
+};
+
+// A font file opened once for the engine's life.
+struct OpenFont {
+    fs::path path;
+    FT_Face face = nullptr;
+};
+
 struct FontEngine {
     FT_Library lib = nullptr;
+    std::vector<OpenFont> open;  // every font file opened, each once
     fs::path own_font;
     SizedFace cell;   // text at character cells
     SizedFace gfont;  // graphic text
     bool gfont_selected = false;
     std::vector<RegisteredFont> registered;
+    CellMasks masks;
 };
 
 namespace {
 
+// The face of font file `path`, opened on first use; nullptr when it cannot
+// be read.
+FT_Face font_face(FontEngine& fe, const fs::path& path) {
+    for (const OpenFont& f : fe.open)
+        if (f.path == path) return f.face;
+    FT_Face face = nullptr;
+    if (FT_New_Face(fe.lib, path.c_str(), 0, &face) != 0) return nullptr;
+    fe.open.push_back({path, face});
+    return face;
+}
+
 void close_face(SizedFace& s) {
-    if (s.face != nullptr) FT_Done_Face(s.face);
+    if (s.size != nullptr) FT_Done_Size(s.size);
+    s.size = nullptr;
     s.face = nullptr;
     s.path.clear();
     for (Glyph& gl : s.glyphs) gl = Glyph{};
 }
 
-// Opens `path` into `s` (keeping an already open face of the same file).
+// Points `s` at the face of `path` with a size of its own (keeping what it
+// has when it already draws from that file).
 void open_face(FontEngine& fe, SizedFace& s, const fs::path& path) {
     if (s.face != nullptr && s.path == path) return;
     close_face(s);
-    if (FT_New_Face(fe.lib, path.c_str(), 0, &s.face) != 0) {
-        s.face = nullptr;
+    FT_Face face = font_face(fe, path);
+    if (face == nullptr || FT_New_Size(face, &s.size) != 0) {
+        s.size = nullptr;
         io::file_error(path.string(), "font file cannot be read");
     }
+    s.face = face;
     s.path = path;
 }
 
 void set_size(SizedFace& s, int x_ppem, int y_ppem) {
     x_ppem = std::max(x_ppem, 1);
     y_ppem = std::max(y_ppem, 1);
-    if (FT_Set_Pixel_Sizes(s.face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(y_ppem)) != 0)
+    if (FT_Activate_Size(s.size) != 0 ||
+        FT_Set_Pixel_Sizes(s.face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(y_ppem)) != 0)
         io::file_error(s.path.string(), "font cannot be scaled");
     s.x_ppem = x_ppem;
     s.y_ppem = y_ppem;
@@ -105,7 +149,7 @@ const Glyph& glyph(SizedFace& s, unsigned char c) {
     if (gl.loaded) return gl;
     gl.loaded = true;
     const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
-    if (FT_Load_Char(s.face, c, flags) != 0) {
+    if (FT_Activate_Size(s.size) != 0 || FT_Load_Char(s.face, c, flags) != 0) {
         gl.advance = s.advance;
         return gl;
     }
@@ -179,6 +223,7 @@ void FontEngineDeleter::operator()(FontEngine* f) const {
     if (f == nullptr) return;
     close_face(f->cell);
     close_face(f->gfont);
+    for (const OpenFont& o : f->open) FT_Done_Face(o.face);
     if (f->lib != nullptr) FT_Done_FreeType(f->lib);
     delete f;
 }
@@ -269,8 +314,28 @@ void screen_size(const Graphics& g, int& nx, int& ny) {
     ny = g.ny;
 }
 
+namespace {
+
+// Sets n bytes to 0 with 16-byte stores (the screen is cleared three times
+// a plot; a plain memset does it byte by byte on some machines).
+void zero_bytes(std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 32), z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 48), z);
+    }
+#endif
+    if (i < n) std::memset(p + i, 0, n - i);
+}
+
+}  // namespace
+
 void clear_screen(Graphics& g) {
-    std::fill(g.pixels.begin(), g.pixels.end(), std::uint8_t{0});
+    zero_bytes(g.pixels.data(), g.pixels.size());
     std::fill(g.cell_chars.begin(), g.cell_chars.end(), ' ');
     std::fill(g.cell_colors.begin(), g.cell_colors.end(), std::uint8_t{0});
     g.text_row = g.text_col = 1;
@@ -319,7 +384,11 @@ namespace {
 long round_px(double v) {
     if (!std::isfinite(v)) return -(1L << 30);
     v = std::clamp(v, -1.0e9, 1.0e9);
-    return static_cast<long>(std::floor(v + 0.5));
+    // floor(v + 0.5) without a library call: truncate, then step down for a
+    // negative value with a fraction (exact for |v| up to 1e9).
+    const double h = v + 0.5;
+    const long t = static_cast<long>(h);
+    return static_cast<double>(t) > h ? t - 1 : t;
 }
 
 inline bool in_viewport(const Graphics& g, long x, long y) {
@@ -372,8 +441,18 @@ void line_clipped(Graphics& g, double x0, double y0, double x1, double y1, int c
         if (t0 > t1) return;
     }
     // Clipped ends keep the rounding of the unclipped ends where they were inside.
+    // Both ends now lie inside the viewport (clipped ends on its border). With
+    // ends far off the screen (1e80 pixels, say) rounding can let a segment
+    // that misses the viewport through, with an end still far off, and the
+    // line would be stepped pixel by pixel from there: such a segment is not
+    // drawn. Ends within 2 pixels of the viewport, the normal case, are drawn
+    // exactly as computed.
     const double cx0 = t0 > 0.0 ? x0 + t0 * dx : x0, cy0 = t0 > 0.0 ? y0 + t0 * dy : y0;
     const double cx1 = t1 < 1.0 ? x0 + t1 * dx : x1, cy1 = t1 < 1.0 ? y0 + t1 * dy : y1;
+    const auto near_viewport = [&](double x, double y) {
+        return x >= xmin - 2.0 && x <= xmax + 2.0 && y >= ymin - 2.0 && y <= ymax + 2.0;
+    };
+    if (!near_viewport(cx0, cy0) || !near_viewport(cx1, cy1)) return;
     line_px(g, round_px(cx0), round_px(cy0), round_px(cx1), round_px(cy1), color);
 }
 
@@ -446,52 +525,116 @@ void rectangle(Graphics& g, bool filled, double x1, double y1, double x2, double
     line_clipped(g, l, b, l, t, g.color);
 }
 
-long flood_fill(Graphics& g, double wx, double wy, int boundary) {
-    double fx, fy;
-    world_to_pixel(g, wx, wy, fx, fy);
-    const long sx = round_px(fx), sy = round_px(fy);
-    if (!in_viewport(g, sx, sy)) return 0;
-    const auto at = [&](long x, long y) -> std::uint8_t& {
-        return g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(x)];
-    };
-    const std::uint8_t edge = static_cast<std::uint8_t>(boundary & 15);
-    if (at(sx, sy) == edge) return 0;
+namespace {
 
-    // Scanline fill with an explicit stack of seeds; a visited map makes it
-    // end also when the fill colour differs from the boundary colour.
+// Scanline fill of the 4-connected region of pixels not of colour `edge`
+// around the screen pixel (sx, sy), inside the viewport, in colour `fill`.
+// With `enclosed`, the fill gives up at the first span that touches the
+// viewport's border: what it has filled is put back from the undo log and -1
+// is returned. Otherwise returns the number of pixels filled.
+long fill_region(Graphics& g, long sx, long sy, std::uint8_t edge, std::uint8_t fill, bool enclosed) {
+    const std::size_t nx = static_cast<std::size_t>(g.nx);
+    std::uint8_t* px = g.pixels.data();
+    const auto at = [&](long x, long y) -> std::uint8_t& { return px[static_cast<std::size_t>(y) * nx + static_cast<std::size_t>(x)]; };
+    FillScratch& f = g.fill_scratch;
+    f.stack.clear();
+    f.undo_spans.clear();
+    f.undo_pixels.clear();
+
+    // When the fill colour differs from the boundary colour a filled pixel
+    // still looks open, so a visited map tells it apart; when they are the
+    // same a filled pixel is boundary and nothing else is needed.
+    const bool track = fill != edge;
     const long vw = g.vx2 - g.vx1 + 1, vh = g.vy2 - g.vy1 + 1;
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(vw * vh), 0);
+    if (track) f.seen.assign(static_cast<std::size_t>(vw * vh), 0);
     const auto visited = [&](long x, long y) -> std::uint8_t& {
-        return seen[static_cast<std::size_t>((y - g.vy1) * vw + (x - g.vx1))];
+        return f.seen[static_cast<std::size_t>((y - g.vy1) * vw + (x - g.vx1))];
     };
-    const auto open = [&](long x, long y) { return !visited(x, y) && at(x, y) != edge; };
-    const std::uint8_t fill = static_cast<std::uint8_t>(g.color);
+    const auto open = [&](long x, long y) { return at(x, y) != edge && (!track || !visited(x, y)); };
+
+    const auto undo = [&]() {
+        std::size_t k = f.undo_pixels.size();
+        for (std::size_t i = f.undo_spans.size(); i-- > 0;) {
+            const auto [offset, len] = f.undo_spans[i];
+            k -= len;
+            std::memcpy(px + offset, f.undo_pixels.data() + k, len);
+        }
+    };
+
+    if (enclosed) {
+        // A straight path of open pixels from the seed to the border decides
+        // at once that the region is not enclosed.
+        long x = sx;
+        while (x > g.vx1 && open(x - 1, sy)) --x;
+        if (x == g.vx1) return -1;
+        for (x = sx; x < g.vx2 && open(x + 1, sy);) ++x;
+        if (x == g.vx2) return -1;
+        long y = sy;
+        while (y > g.vy1 && open(sx, y - 1)) --y;
+        if (y == g.vy1) return -1;
+        for (y = sy; y < g.vy2 && open(sx, y + 1);) ++y;
+        if (y == g.vy2) return -1;
+    }
+
     long count = 0;
-    std::vector<std::pair<long, long>> stack;
-    stack.emplace_back(sx, sy);
-    while (!stack.empty()) {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
+    f.stack.emplace_back(sx, sy);
+    while (!f.stack.empty()) {
+        const auto [x, y] = f.stack.back();
+        f.stack.pop_back();
         if (!open(x, y)) continue;
         long l = x, r = x;
         while (l > g.vx1 && open(l - 1, y)) --l;
         while (r < g.vx2 && open(r + 1, y)) ++r;
-        for (long i = l; i <= r; ++i) {
-            visited(i, y) = 1;
-            at(i, y) = fill;
+        if (enclosed && (l == g.vx1 || r == g.vx2 || y == g.vy1 || y == g.vy2)) {
+            undo();
+            return -1;
         }
+        const std::size_t offset = static_cast<std::size_t>(y) * nx + static_cast<std::size_t>(l);
+        const std::size_t len = static_cast<std::size_t>(r - l + 1);
+        if (enclosed) {
+            f.undo_spans.emplace_back(offset, len);
+            f.undo_pixels.insert(f.undo_pixels.end(), px + offset, px + offset + len);
+        }
+        std::memset(px + offset, fill, len);
+        if (track) std::memset(&visited(l, y), 1, len);
         count += r - l + 1;
         for (long ny : {y - 1, y + 1}) {
             if (ny < g.vy1 || ny > g.vy2) continue;
             bool in_run = false;
             for (long i = l; i <= r; ++i) {
                 const bool o = open(i, ny);
-                if (o && !in_run) stack.emplace_back(i, ny);
+                if (o && !in_run) f.stack.emplace_back(i, ny);
                 in_run = o;
             }
         }
     }
     return count;
+}
+
+// The seed pixel of a fill from world point (wx, wy), or false when it lies
+// outside the viewport or on the boundary colour.
+bool fill_seed(const Graphics& g, double wx, double wy, int boundary, long& sx, long& sy) {
+    double fx, fy;
+    world_to_pixel(g, wx, wy, fx, fy);
+    sx = round_px(fx);
+    sy = round_px(fy);
+    if (!in_viewport(g, sx, sy)) return false;
+    return g.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(sx)] !=
+           static_cast<std::uint8_t>(boundary & 15);
+}
+
+}  // namespace
+
+long flood_fill(Graphics& g, double wx, double wy, int boundary) {
+    long sx = 0, sy = 0;
+    if (!fill_seed(g, wx, wy, boundary, sx, sy)) return 0;
+    return fill_region(g, sx, sy, static_cast<std::uint8_t>(boundary & 15), static_cast<std::uint8_t>(g.color), false);
+}
+
+long flood_fill_enclosed(Graphics& g, double wx, double wy, int boundary) {
+    long sx = 0, sy = 0;
+    if (!fill_seed(g, wx, wy, boundary, sx, sy)) return 0;
+    return fill_region(g, sx, sy, static_cast<std::uint8_t>(boundary & 15), static_cast<std::uint8_t>(g.color), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -502,33 +645,78 @@ void set_text_position(Graphics& g, int row, int col) {
     g.text_col = col;
 }
 
+namespace {
+
+// The cell picture of byte `c`: the glyph centred in the cell by its advance,
+// its baseline set so that ascender and descender sit centred in the cell
+// height, clipped to the cell.
+const std::uint8_t* cell_mask(FontEngine& fe, const Graphics& g, unsigned char c) {
+    CellMasks& m = fe.masks;
+    SizedFace& face = fe.cell;
+    if (m.cell_w != g.cell_w || m.cell_h != g.cell_h || m.x_ppem != face.x_ppem || m.y_ppem != face.y_ppem) {
+        m.cell_w = g.cell_w;
+        m.cell_h = g.cell_h;
+        m.x_ppem = face.x_ppem;
+        m.y_ppem = face.y_ppem;
+        m.built.fill(false);
+    }
+    std::vector<std::uint8_t>& mask = m.mask[c];
+    if (m.built[c]) return mask.data();
+    m.built[c] = true;
+    const int cw = g.cell_w, ch = g.cell_h;
+    mask.assign(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch), 0);
+    if (c <= ' ') return mask.data();
+    const Glyph& gl = glyph(face, c);
+    const int pen = (cw - face.advance) / 2;
+    const int baseline = (ch - face.ascender - face.descender) / 2 + face.ascender;
+    for (int r = 0; r < gl.rows; ++r) {
+        const int y = baseline - gl.top + r;
+        if (y < 0 || y >= ch) continue;
+        for (int x = 0; x < gl.width; ++x) {
+            const int px = pen + gl.left + x;
+            if (px < 0 || px >= cw || !gl.bits[static_cast<std::size_t>(r * gl.width + x)]) continue;
+            mask[static_cast<std::size_t>(y * cw + px)] = 0xFF;
+        }
+    }
+    return mask.data();
+}
+
+}  // namespace
+
 void out_text(Graphics& g, std::string_view text) {
     if (!g.graphics_mode || !g.fonts) return;
-    SizedFace& face = g.fonts->cell;
     const int row = g.text_row;
+    const std::uint8_t color = static_cast<std::uint8_t>(g.text_color);
+    const std::uint64_t color8 = color * 0x0101010101010101ULL;
+#if defined(__SSE2__)
+    const __m128i color16 = _mm_set1_epi8(static_cast<char>(color));
+#endif
+    const std::size_t cw = static_cast<std::size_t>(g.cell_w), nx = static_cast<std::size_t>(g.nx);
     for (char ch : text) {
         const int col = g.text_col++;
         if (row < 1 || row > kTextRows || col < 1 || col > kTextCols) continue;
-        const int x0 = (col - 1) * g.cell_w, y0 = (row - 1) * g.cell_h;
-        for (int y = y0; y < y0 + g.cell_h; ++y)
-            std::fill_n(g.pixels.begin() + static_cast<std::ptrdiff_t>(y) * g.nx + x0, g.cell_w, std::uint8_t{0});
         const std::size_t cell = static_cast<std::size_t>((row - 1) * kTextCols + (col - 1));
         g.cell_chars[cell] = ch;
-        g.cell_colors[cell] = static_cast<std::uint8_t>(g.text_color);
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= ' ') continue;
-        const Glyph& gl = glyph(face, c);
-        const int pen = x0 + (g.cell_w - face.advance) / 2;
-        const int baseline = y0 + (g.cell_h - face.ascender - face.descender) / 2 + face.ascender;
-        for (int r = 0; r < gl.rows; ++r) {
-            const int y = baseline - gl.top + r;
-            if (y < y0 || y >= y0 + g.cell_h) continue;
-            for (int x = 0; x < gl.width; ++x) {
-                const int px = pen + gl.left + x;
-                if (px < x0 || px >= x0 + g.cell_w || !gl.bits[static_cast<std::size_t>(r * gl.width + x)]) continue;
-                g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.nx) + static_cast<std::size_t>(px)] =
-                    static_cast<std::uint8_t>(g.text_color);
+        g.cell_colors[cell] = color;
+        // The whole cell is painted: ink in the text colour, the rest colour 0.
+        const std::uint8_t* m = cell_mask(*g.fonts, g, static_cast<unsigned char>(ch));
+        std::uint8_t* dst = g.pixels.data() + static_cast<std::size_t>((row - 1) * g.cell_h) * nx +
+                            static_cast<std::size_t>(col - 1) * cw;
+        for (int y = 0; y < g.cell_h; ++y, dst += nx, m += cw) {
+            std::size_t x = 0;
+#if defined(__SSE2__)
+            for (; x + 16 <= cw; x += 16) {  // sixteen pixels a step
+                const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(mv, color16));
             }
+#endif
+            for (; x + 8 <= cw; x += 8) {  // eight pixels a step
+                std::uint64_t w;
+                std::memcpy(&w, m + x, 8);
+                w &= color8;
+                std::memcpy(dst + x, &w, 8);
+            }
+            for (; x < cw; ++x) dst[x] = m[x] & color;
         }
     }
 }
@@ -568,13 +756,8 @@ int register_fonts(Graphics& g, std::string_view pattern) {
         FT_Done_Face(face);
     }
     fe.registered.push_back({fe.own_font, "", true});
-    {
-        FT_Face face = nullptr;
-        if (FT_New_Face(fe.lib, fe.own_font.c_str(), 0, &face) == 0) {
-            fe.registered.back().family = lower(face->family_name ? face->family_name : "");
-            FT_Done_Face(face);
-        }
-    }
+    if (FT_Face face = font_face(fe, fe.own_font); face != nullptr)
+        fe.registered.back().family = lower(face->family_name ? face->family_name : "");
     return static_cast<int>(fe.registered.size());
 }
 
@@ -647,24 +830,24 @@ void out_gtext(Graphics& g, std::string_view text) {
 // ---------------------------------------------------------------------------
 // Picture
 
-void save_png(const Graphics& g, const fs::path& path) {
-    if (g.nx <= 0 || g.ny <= 0) io::file_error(path.string(), "no graphics screen to save");
-    std::array<std::uint8_t, 3 * kPalette.size()> colormap{};
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-        for (std::size_t k = 0; k < 3; ++k) colormap[3 * i + k] = kPalette[i][k];
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(g.nx);
-    image.height = static_cast<png_uint_32>(g.ny);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, g.pixels.data(), g.nx, colormap.data());
-    if (!ok) {
-        const std::string why = image.message[0] != '\0' ? image.message : "write failed";
-        png_image_free(&image);
-        io::file_error(path.string(), "picture cannot be written: " + why);
+std::vector<std::uint8_t> encode_png(const Graphics& g, std::string& error) {
+    if (g.nx <= 0 || g.ny <= 0 || g.pixels.size() < static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny)) {
+        error = "no graphics screen to save";
+        return {};
     }
+    return encode_palette_png(g.pixels.data(), g.nx, g.ny, kPalette);
+}
+
+void save_png(const Graphics& g, const fs::path& path) {
+    if (g.nx <= 0 || g.ny <= 0 || g.pixels.size() < static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny))
+        io::file_error(path.string(), "no graphics screen to save");
+    std::string why;
+    const std::vector<std::uint8_t> bytes = encode_png(g, why);
+    if (bytes.empty()) io::file_error(path.string(), "picture cannot be written: " + why);
+    // Written whole (io/wholefile.h), so that a full disk or a kill never
+    // leaves a cut picture.
+    io::write_whole_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                         path.filename().string());
 }
 
 }  // namespace plot

@@ -27,6 +27,7 @@
 #include <string>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plot {
@@ -64,6 +65,15 @@ inline constexpr int kTextRows = 30;
 inline constexpr int kFontBaseWidth = 640;
 inline constexpr int kFontBaseHeight = 480;
 
+// Work space of the flood fill, kept between fills so that a picture's
+// fills reuse it.
+struct FillScratch {
+    std::vector<std::pair<long, long>> stack;                   // seed pixels still to take
+    std::vector<std::uint8_t> seen;                             // visited map of the viewport
+    std::vector<std::pair<std::size_t, std::size_t>> undo_spans;  // (offset, length) of each filled span
+    std::vector<std::uint8_t> undo_pixels;                      // what those spans held before
+};
+
 struct FontEngine;  // FreeType library, faces and glyph caches
 struct FontEngineDeleter {
     void operator()(FontEngine* f) const;
@@ -95,6 +105,7 @@ struct Graphics {
     std::vector<std::uint8_t> cell_colors;
 
     std::unique_ptr<FontEngine, FontEngineDeleter> fonts;
+    FillScratch fill_scratch;
 };
 
 // --- Mode and screen -------------------------------------------------------
@@ -137,6 +148,11 @@ void rectangle(Graphics& g, bool filled, double x1, double y1, double x2, double
 // point lies outside the viewport or on the boundary colour. Returns the
 // number of pixels filled.
 long flood_fill(Graphics& g, double wx, double wy, int boundary);
+// As flood_fill, for a region that must be enclosed by the boundary: when
+// the region reaches the viewport's border nothing is left filled and -1 is
+// returned (found by four straight paths from the point first, else at the
+// first span of the fill that touches the border).
+long flood_fill_enclosed(Graphics& g, double wx, double wy, int boundary);
 
 // --- Text at character cells ----------------------------------------------
 
@@ -169,6 +185,9 @@ void out_gtext(Graphics& g, std::string_view text);
 
 // --- Picture -----------------------------------------------------------------
 
+// The screen as a PNG stream: a 16-colour palette picture, 4 bits a pixel.
+// Empty (and `error` set) when the encoder fails.
+std::vector<std::uint8_t> encode_png(const Graphics& g, std::string& error);
 // Writes the screen as a palette PNG. Throws io::FileError when the file
 // cannot be written.
 void save_png(const Graphics& g, const std::filesystem::path& path);

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+#include "io/finite.h"
 #include "io/records.h"
 
 namespace plot {
@@ -40,7 +41,29 @@ int row_count(const PlotData& d) { return d.n < 0 ? 0 : (d.n > kPlotRows ? kPlot
 
 }  // namespace
 
+void check_plot_finite(const PlotData& d) {
+    constexpr std::string_view where = "TSTDSPLT.DAT";
+    const double head[] = {d.amount, d.extent_x, d.extent_y, d.plot_level, d.wind_speed, d.hazard_area,
+                           d.max_hazard_distance};
+    const char* const names[] = {"chemical amount", "extent x (m)", "extent y (m)", "plot level",
+                                 "wind speed (m/s)", "hazard area (m2)", "greatest hazard distance (m)"};
+    for (std::size_t k = 0; k < std::size(head); ++k) io::require_finite(head[k], where, names[k], 0, io::kModelCause);
+    struct Column {
+        const Row* v;
+        const char* name;
+    };
+    const PlotFootprint& a = d.fp;
+    const Column cols[] = {{&a.left_x, "left edge x (m)"},   {&a.left_y, "left edge y (m)"},
+                           {&a.right_x, "right edge x (m)"}, {&a.right_y, "right edge y (m)"},
+                           {&a.centre_x, "centre x (m)"},    {&a.centre_y, "centre y (m)"},
+                           {&a.half_width, "half width (m)"}, {&a.row_time, "time (s)"}};
+    for (int i = 1; i <= row_count(d); ++i)
+        for (const Column& c : cols)
+            io::require_finite((*c.v)[static_cast<std::size_t>(i - 1)], where, c.name, i, io::kModelCause);
+}
+
 void write_plot_file(const PlotData& d) {
+    check_plot_finite(d);  // no row of a state that is not finite
     io::TextOut f;
     io::open_out(f, io::case_output_path(kPlotName), kPlotName);
     write_head(f, d);

@@ -48,7 +48,10 @@ struct PlotData {
     PlotFootprint fp;
 };
 
-// Writes TSTDSPLT.DAT in the current folder.
+// Throws io::NonFiniteError (io/finite.h) naming the value and the footprint
+// row when a value of the plot is not a finite number.
+void check_plot_finite(const PlotData& d);
+// Writes TSTDSPLT.DAT in the current folder (after check_plot_finite).
 void write_plot_file(const PlotData& d);
 // Reads a plot data file; missing, short or bad: io::FileError.
 PlotData read_plot_file(const std::filesystem::path& path);

@@ -112,12 +112,10 @@ void check_fits(const PropertyStore& store, const io::TextIn& f, std::int32_t re
     }
 }
 
-void load(PropertyStore& store, const std::string& code) {
+void load_file(PropertyStore& store, const std::string& code, const std::filesystem::path& path) {
     const std::string name = code + "PROP.DAT";
-    const auto path = io::find_data_file(name);
-    if (!path) io::file_error(name, "file is missing");
     io::TextIn f;
-    open_in(f, *path, name);
+    open_in(f, path, name);
 
     std::array<double, kRecordCols - 3> values{};
     int stored = 0;
@@ -157,9 +155,49 @@ void load(PropertyStore& store, const std::string& code) {
     if (j <= kRecords) store.at(j, 1) = 0.0;
 }
 
-}  // namespace
+void load(PropertyStore& store, const std::string& code) {
+    const std::string name = code + "PROP.DAT";
+    if (store.cache != nullptr) {
+        for (const ChemicalRecords& c : *store.cache) {
+            if (c.code != code) continue;
+            store.table = c.table;
+            store.text = c.text;
+            store.text_counter = c.text_counter;
+            return;
+        }
+        io::file_error(name, "file is missing");
+    }
+    const auto path = io::find_data_file(name);
+    if (!path) io::file_error(name, "file is missing");
+    load_file(store, code, *path);
+}
 
-void PROPIN(PropertyStore& store) {
+// The slot-1 index of the table as the lookup's scan would find it: the
+// first record of each code, up to the first empty record.
+void index_slot1(PropertyStore& store) {
+    store.slot1_index.fill(0);
+    for (int j = 1; j <= kRecords; ++j) {
+        const int owner = static_cast<int>(store.at(j, 1));
+        if (owner == 0) break;
+        if (owner != 1) continue;
+        const std::int32_t code = static_cast<std::int32_t>(store.at(j, 2));
+        if (code >= 0 && code < PropertyStore::kIndexedCodes && store.slot1_index[static_cast<std::size_t>(code)] == 0)
+            store.slot1_index[static_cast<std::size_t>(code)] = j;
+    }
+    store.slot1_indexed = true;
+}
+
+// `held` equals `code` padded or cut to three characters.
+bool same_code(const std::string& held, const std::string& code) {
+    if (held.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (held[i] != (i < code.size() ? code[i] : ' ')) return false;
+    return true;
+}
+
+template <class Find>
+void propin_with(PropertyStore& store, Find find) {
+    store.slot1_indexed = false;
     store.text_counter = 0.0;
     for (auto& s : store.slots) s = kBlankCode;
     for (int r = 1; r <= kRecords; ++r) store.at(r, 1) = 0.0;
@@ -171,8 +209,8 @@ void PROPIN(PropertyStore& store) {
     store.crash_second.fill(0.0);
 
     io::TextIn f;
-    auto open_data = [&f](const std::string& name) {
-        const auto path = io::find_data_file(name);
+    auto open_data = [&f, &find](const std::string& name) {
+        const auto path = find(name);
         if (!path) io::file_error(name, "file is missing");
         io::open_in(f, *path, name);
     };
@@ -209,14 +247,44 @@ void PROPIN(PropertyStore& store) {
     }
 }
 
+}  // namespace
+
+void PROPIN(PropertyStore& store) {
+    propin_with(store, [](const std::string& name) { return io::find_data_file(name); });
+}
+
+void PROPIN_in(PropertyStore& store, const std::filesystem::path& folder) {
+    propin_with(store, [&folder](const std::string& name) { return io::find_case_blind(folder, name); });
+}
+
+ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const std::filesystem::path& file) {
+    const std::string c = io::pad(code, 3);
+    store.slots[0] = c;
+    store.text_counter = 0.0;
+    store.slot1_indexed = false;
+    for (auto& t : store.text) t.assign(static_cast<std::size_t>(kTextWidth), ' ');
+    try {
+        load_file(store, c, file);
+        index_slot1(store);
+    } catch (...) {
+        store.slots[0] = kBlankCode;
+        store.at(1, 1) = 0.0;
+        store.text_counter = 0.0;
+        throw;
+    }
+    return ChemicalRecords{c, store.table, store.text, store.text_counter};
+}
+
 std::string code3(std::string_view code) { return io::pad(code, 3); }
 
 void PROPRD(PropertyStore& store, const std::string& code) {
     const std::string c = code3(code);
     store.slots[0] = c;
     store.text_counter = 0.0;
+    store.slot1_indexed = false;
     try {
         load(store, c);
+        index_slot1(store);
     } catch (...) {
         // Leave an empty store rather than another chemical's records under this code.
         store.slots[0] = kBlankCode;
@@ -228,22 +296,25 @@ void PROPRD(PropertyStore& store, const std::string& code) {
 
 void PROPLF(PropertyStore& store, const std::string& code, std::int32_t property, std::int32_t& index) {
     index = 0;
-    const std::string c = code3(code);
     int slot = 0;
     for (int s = 1; s <= kSlots; ++s) {
         const std::string& held = store.slots[static_cast<std::size_t>(s - 1)];
         if (held.empty() || held == kBlankCode) {
             // Not loaded: the reader puts the chemical into slot 1.
-            PROPRD(store, c);
+            PROPRD(store, code3(code));
             slot = 1;
             break;
         }
-        if (held == c) {
+        if (same_code(held, code)) {
             slot = s;
             break;
         }
     }
     if (slot == 0) return;  // every slot holds another chemical
+    if (slot == 1 && store.slot1_indexed && property >= 0 && property < PropertyStore::kIndexedCodes) {
+        index = store.slot1_index[static_cast<std::size_t>(property)];
+        return;
+    }
 
     for (int j = 1; j <= kRecords; ++j) {
         const int owner = static_cast<int>(store.at(j, 1));

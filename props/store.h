@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace props {
@@ -28,6 +30,17 @@ inline constexpr int kCrashPairs = 25;  // pairs of crashflg.dat
 // that cannot converge (a vapour pressure that does not rise with T).
 inline constexpr int kTsatMaxIterations = 10000;
 
+// One chemical's records as PROPRD leaves them in the store.
+struct ChemicalRecords {
+    std::string code;  // 3 characters
+    std::array<double, kRecords * kRecordCols> table{};
+    std::array<std::string, kTextLines> text{};
+    double text_counter = 0.0;
+};
+// Chemicals read once (by a data handle shared between runs); a store that
+// points at one takes its chemicals from it instead of from their files.
+using PropertyCache = std::vector<ChemicalRecords>;
+
 struct PropertyStore {
     // Column-major: element (record r, column c) at (c - 1) * kRecords + (r - 1).
     std::array<double, kRecords * kRecordCols> table{};
@@ -39,6 +52,18 @@ struct PropertyStore {
     std::array<std::int32_t, kUnitFlags> unit_flags{};       // UNITS.DAT
     std::int32_t crash_flag = 0;                              // crashflg.dat
     std::array<double, kCrashPairs> crash_first{}, crash_second{};
+
+    // When set, PROPRD copies a chemical from here and reads no file; a code
+    // the cache does not hold is a missing property file.
+    const PropertyCache* cache = nullptr;
+
+    // Record of each property code 0..kIndexedCodes-1 of the chemical in
+    // slot 1 (0 = none), made by PROPRD when it loads the file so that a
+    // lookup takes one step instead of a scan of the table. The table is
+    // written only by PROPIN and PROPRD, which keep the index with it.
+    static constexpr int kIndexedCodes = 1000;
+    std::array<std::int32_t, kIndexedCodes> slot1_index{};
+    bool slot1_indexed = false;
 
     double& at(int r, int c) { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
     double at(int r, int c) const { return table[static_cast<std::size_t>((c - 1) * kRecords + (r - 1))]; }
@@ -52,6 +77,12 @@ std::string code3(std::string_view code);
 // Start-up: clears the store and loads UNITsi.DAT, UNITS.DAT and crashflg.dat
 // (found through io::find_data_file). Missing or malformed files: io::FileError.
 void PROPIN(PropertyStore& store);
+// As PROPIN, the three files taken from `folder` (names case-blind).
+void PROPIN_in(PropertyStore& store, const std::filesystem::path& folder);
+// Reads the property file `file` for `code` into slot 1 and returns the
+// records as they were stored (for a PropertyCache). Errors as PROPRD.
+ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const std::filesystem::path& file);
+
 // Loads <code>PROP.DAT into slot 1 (io::find_data_file). Missing: io::FileError;
 // a file that exceeds the store (more than 300 properties, more than 20 text
 // lines, a value count that does not fit): io::FileError naming the file.

@@ -58,6 +58,10 @@ std::string upper(std::string_view s) {
     return out;
 }
 
+// File names compared as DOS and the case-blind lookups of io/ compare them:
+// without regard to case or trailing blanks.
+bool same_name(std::string_view a, std::string_view b) { return upper(io::rtrim(a)) == upper(io::rtrim(b)); }
+
 // Sends row k of the list window with case line j (blank past the list).
 void show_row(Console& con, const std::vector<CaseLine>& cases, int k, int j) {
     const std::string line = (j >= 1 && j <= static_cast<int>(cases.size()))
@@ -94,9 +98,12 @@ bool is_plain_dos_name(std::string_view name) {
     if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
     if (!std::all_of(base.begin(), base.end(), allowed) || !std::all_of(ext.begin(), ext.end(), allowed)) return false;
     const std::string b = upper(base);
-    static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+    // Device names, with or without an extension: DOS and Windows open the
+    // device, not a file, under each of them.
+    static constexpr std::array<std::string_view, 7> kDevices = {"CON",    "PRN",    "AUX",    "NUL",
+                                                                 "CLOCK$", "CONIN$", "CONOUT$"};
     if (std::find(kDevices.begin(), kDevices.end(), b) != kDevices.end()) return false;
-    if (b.size() == 4 && (b.rfind("COM", 0) == 0 || b.rfind("LPT", 0) == 0) && b[3] >= '1' && b[3] <= '9') return false;
+    if (b.size() == 4 && (b.rfind("COM", 0) == 0 || b.rfind("LPT", 0) == 0) && b[3] >= '0' && b[3] <= '9') return false;
     return true;
 }
 
@@ -176,7 +183,7 @@ void list_cases(Console& con, std::string& data_name, std::string& plot_name, st
 }
 
 void name_result_files(Console& con, DialogueState& ds) {
-    // 1. Capacity check.
+    // Capacity check.
     {
         const std::vector<CaseLine> cases = read_cases(kCaseSlots);
         if (static_cast<int>(cases.size()) >= kMaxCases) {
@@ -191,13 +198,13 @@ void name_result_files(Console& con, DialogueState& ds) {
             return;
         }
     }
-    // 2. The name window.
+    // The name window.
     ds.save_requested = 1;
     send(con, "OPEN,END-2.AID");
     send(con, "mouse,r=ret");
     bool abandon = false;
     for (;;) {
-        // 3. Screen loop.
+        // Screen loop.
         send(con, "exit,RET=N,upa=p,dna=n,FK2=A,ESC=V,FK9=A");
         send(con, "display,copyfile,=" + field_text(io::pad(ds.data_file_name, 12)));
         send(con, "display,pltfile,=" + field_text(io::pad(ds.plot_file_name, 12)));
@@ -209,7 +216,7 @@ void name_result_files(Console& con, DialogueState& ds) {
             abandon = true;
             break;
         }
-        // 4. The case list.
+        // The case list.
         if (key == "FK2") {
             send(con, "CLOSE");
             list_cases(con, ds.data_file_name, ds.plot_file_name, key);
@@ -218,12 +225,12 @@ void name_result_files(Console& con, DialogueState& ds) {
                 break;
             }
         }
-        // 5. Abandon.
+        // Abandon.
         if (key == "FK9") {
             abandon = true;
             break;
         }
-        // 6. Checks of the names themselves.
+        // Checks of the names themselves.
         const std::string& data = ds.data_file_name;
         const std::string& plot = ds.plot_file_name;
         if (all_blank(data)) {
@@ -234,7 +241,7 @@ void name_result_files(Console& con, DialogueState& ds) {
             send(con, "message,PLOT FILE NAME MUST BE PROVIDED");
             continue;
         }
-        if (data == plot) {
+        if (same_name(data, plot)) {
             send(con, "message,FILE NAMES MUST BE UNIQUE");
             continue;
         }
@@ -246,19 +253,19 @@ void name_result_files(Console& con, DialogueState& ds) {
             send(con, "message,FILE NAMES MUST BE PLAIN DOS NAMES (NAME.EXT, NO PATH OR DEVICE)");
             continue;
         }
-        // 7. Against the stored cases, from the first case line each time.
+        // Against the stored cases, from the first case line each time.
         ds.replace_confirmed = false;
         bool again = false;
         for (const CaseLine& c : read_cases(SIZE_MAX)) {
-            if (c.plot == data) {
+            if (same_name(c.plot, data)) {
                 send(con, "message,USER SUPPLIED DATA FILENAME MAY ONLY BE USED AS      A PLOT FILENAME");
                 again = true;
-            } else if (c.data == plot) {
+            } else if (same_name(c.data, plot)) {
                 send(con, "message,USER SUPPLIED PLOT FILENAME MAY ONLY BE USED AS      A DATA FILENAME");
                 again = true;
-            } else if (c.data == data || c.plot == plot) {
+            } else if (same_name(c.data, data) || same_name(c.plot, plot)) {
                 bool confirmed = false;
-                if (c.data == data)
+                if (same_name(c.data, data))
                     replace_question(con, data, "DATA", data, c.plot, confirmed);
                 else
                     replace_question(con, plot, "PLOT", c.data, plot, confirmed);
@@ -271,7 +278,7 @@ void name_result_files(Console& con, DialogueState& ds) {
                     send(con, "message,STORED CASE HOLDS A NAME THAT IS NOT A PLAIN DOS NAME");
                     again = true;
                 } else {
-                    // 8. The whole stored case is replaced.
+                    // The whole stored case is replaced.
                     ds.replace_confirmed = true;
                     ds.data_file_name = c.data;
                     ds.plot_file_name = c.plot;
@@ -283,7 +290,7 @@ void name_result_files(Console& con, DialogueState& ds) {
         }
         if (abandon) break;
         if (again) continue;
-        break;  // 9. New names (stored later) or a confirmed replacement.
+        break;  // New names (stored later) or a confirmed replacement.
     }
     if (abandon) {
         ds.save_requested = 0;
@@ -298,12 +305,14 @@ void store_case(Console& con, const DialogueState& ds) {
     const fs::path path = case_path();
     std::vector<CaseLine> cases = read_cases(SIZE_MAX);
     send(con, "message, ");
+    // A pair already stored (a later pass of the same run, or the same pair
+    // saved again) is not stored twice: each copy would take a place.
+    for (const CaseLine& c : cases)
+        if (same_name(c.data, ds.data_file_name) && same_name(c.plot, ds.plot_file_name)) return;
 
-    // Write the new list beside case.dat and rename it over the old one.
-    fs::path tmp = path;
-    tmp += ".new";
+    // The new list reaches case.dat whole (written beside it and renamed over it).
     io::TextOut out;
-    io::open_out(out, tmp, "case.dat (temporary copy " + tmp.filename().string() + ")");
+    io::open_out(out, path, "case.dat");
     const auto write_case = [&](const std::string& d, const std::string& p) {
         io::write_line(out, io::fmt_A(d, 12) + "  " + io::fmt_A(p, 12));
     };
@@ -319,9 +328,6 @@ void store_case(Console& con, const DialogueState& ds) {
     }
     if (!written) write_case(ds.data_file_name, ds.plot_file_name);
     io::close_out(out);
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) io::file_error("case.dat", "cannot replace it with the new list (" + ec.message() + ")");
 }
 
 }  // namespace run

@@ -18,15 +18,19 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "io/finite.h"
 #include "io/records.h"
+#include "io/wholefile.h"
 #include "model/contour.h"
 #include "model/driver.h"
 #include "model/wind.h"
 #include "plot/dsplt.h"
 #include "props/store.h"
+#include "run/atmosphere.h"
 #include "run/deck.h"
 #include "run/deckfields.h"
 #include "run/dialogue.h"
+#include "run/finite.h"
 #include "run/modelinput.h"
 #include "plot/plotfile.h"
 #include "run/resultjson.h"
@@ -246,6 +250,7 @@ int run_dispmod(Console& con) {
     ds.save_requested = 0;
     ds.replace_confirmed = false;
     init_screen(con);
+    io::remove_stale_temporaries();  // left by a run killed before its rename
     write_run_out_note();
     rs.cd_grid_write = 0;
     ds.dose_choice_offered = 0;
@@ -268,6 +273,7 @@ int run_dispmod(Console& con) {
         conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
         problem = check_deck_values(rs, src, conc_level);
     }
+    if (problem.message.empty()) problem = check_atmosphere(rs, src);
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';
@@ -304,6 +310,7 @@ int run_dispmod(Console& con) {
     input.switches.dense_vertical = options.dense_vertical;
     thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
     model::disperse(ctx, input, grid);
+    check_grid_finite(grid);  // a state that is not finite gives no result
     if (rs.cd_grid_write == 1) {
         message(con, "WRITING CALCULATED VALUES TO FILES");
         write_cd_grid(grid);
@@ -342,6 +349,8 @@ int run_dispmod(Console& con) {
                 else if (rs.release_mode == 2)
                     model::wind_adjust(plume, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
             }
+            check_report_finite(grid, rs.release_mode == 2 ? plume : puff);
+            check_footprint_finite(fp, summary);
             // The results report, and the level the plot shows.
             message(con, "WRITING CALCULATED VALUES TO FILES");
             write_results_report(rs, grid, puff, plume, rs.release_mode);
@@ -418,12 +427,17 @@ int run_dispmod(Console& con) {
 }
 
 int dispmod_main(Console& con, std::ostream& err) {
+    io::ignore_file_size_signal();  // a write past the size limit is a write error naming the file
     try {
         return run_dispmod(con);
     } catch (const io::FileError& e) {
         con.out.flush();
         err << "dispmod: " << e.what() << '\n';
         return io::kFileErrorStatus;
+    } catch (const io::NonFiniteError& e) {
+        con.out.flush();
+        err << "dispmod: " << e.what() << '\n';
+        return io::kNonFiniteStatus;
     } catch (const plot::GraphicsModeError&) {
         con.out.flush();
         err << "ERROR: cannot set graphics mode\n";

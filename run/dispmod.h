@@ -80,13 +80,15 @@ model::ModelSwitches options_from_environment();
 
 // One whole run of dispmod on the current folder. Returns the exit status:
 // 0 for every normal end, kDeckFailureStatus when the deck could not be used.
-// File errors (io::FileError) and the graphics-mode failure
+// File errors (io::FileError), a value that is not finite
+// (io::NonFiniteError) and the graphics-mode failure
 // (plot::GraphicsModeError) propagate to the caller.
 int run_dispmod(Console& con);
 
 // run_dispmod with the program's stops: a file error prints its message
 // (naming the file and what failed) on `err` and gives io::kFileErrorStatus;
-// the graphics-mode failure prints "ERROR: cannot set graphics mode" and
+// a value that is not finite prints its message (quantity, row, likely
+// cause) and gives io::kNonFiniteStatus; the graphics-mode failure prints "ERROR: cannot set graphics mode" and
 // gives plot::kGraphicsErrorStatus.
 int dispmod_main(Console& con, std::ostream& err);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/records.h"
+#include "run/finite.h"
 #include "run/results.h"
 
 namespace run {
@@ -55,11 +56,15 @@ void write_results_report(const RunState& rs, const model::TrackGrid& grid,
                           std::int32_t release_mode) {
     const bool is_plume = release_mode == 2;
     const model::FootprintTable& table = is_plume ? plume : puff;
+    check_report_finite(grid, table);  // no row of a state that is not finite
 
     // The existing report is kept whole: the block goes after its last line,
     // however long the file is.
     const auto existing = io::find_case_file(kReportName);
-    const std::filesystem::path path = existing ? *existing : std::filesystem::path(kReportCreateName);
+    // The file checked before it is read (wholefile.h): a FIFO or a link out
+    // of the case folder is refused here, not opened.
+    const std::filesystem::path path =
+        io::writable_target(existing ? *existing : std::filesystem::path(kReportCreateName), kReportName);
     const bool mend_last_line = existing && ends_mid_line(path);
     io::TextOut f;
     io::open_append(f, path, kReportName);

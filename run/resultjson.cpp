@@ -149,6 +149,8 @@ std::string level_origin(const ResultRecord& r) {
     return "DISP.INP " + deck::where(f) + " (" + std::string(deck::spec(f).name) + ")";
 }
 
+}  // namespace
+
 // Row of the cloud history where the dense phase ended (header row, column
 // 3), with its distance and time; null when the grid does not name one.
 Json transition_json(const model::TrackGrid* g) {
@@ -163,6 +165,8 @@ Json transition_json(const model::TrackGrid* g) {
     t["time_s"] = number(g->at(row, 1));
     return t;
 }
+
+namespace {
 
 // Rows of the footprint arrays that are drawn (0..100).
 int footprint_rows(const model::FootprintArrays& fp) { return std::clamp<int>(fp.footprint_rows, 0, model::kPoints); }
@@ -188,14 +192,16 @@ double ring_area(const std::vector<std::array<double, 2>>& ring) {
     return std::fabs(0.5 * a);
 }
 
-Json footprint_json(const ResultRecord& r) {
+}  // namespace
+
+Json footprint_json(std::int32_t release_mode, const model::FootprintArrays* footprint) {
     Json f;
     f["frame"] = "metres east (x) and north (y) of the source";
-    if (r.footprint == nullptr) return f;
-    const model::FootprintArrays& fp = *r.footprint;
+    if (footprint == nullptr) return f;
+    const model::FootprintArrays& fp = *footprint;
     const int n = footprint_rows(fp);
     f["rows"] = n;
-    if (r.release_mode == 2) {
+    if (release_mode == 2) {
         f["kind"] = "plume";
         const auto ring = plume_ring(fp);
         Json pts = Json::array();
@@ -217,6 +223,8 @@ Json footprint_json(const ResultRecord& r) {
     }
     return f;
 }
+
+namespace {
 
 Json zone_json(const ResultRecord& r) {
     Json z;
@@ -241,7 +249,7 @@ Json zone_json(const ResultRecord& r) {
     s["transition"] = transition_json(g);
     s["truncated"] = r.footprint != nullptr && r.footprint->truncation_flag == 1.0;
     z["summary"] = std::move(s);
-    z["footprint"] = footprint_json(r);
+    z["footprint"] = footprint_json(r.release_mode, r.footprint);
     return z;
 }
 
@@ -303,28 +311,30 @@ nlohmann::ordered_json result_json(const ResultRecord& r) {
     return j;
 }
 
-void write_result_file(const ResultRecord& r) {
+void write_result_file(const ResultRecord& r) { write_json_file(io::case_output_path(kResultName), result_json(r)); }
+
+void write_json_file(const std::filesystem::path& target, const nlohmann::ordered_json& doc) {
     namespace fs = std::filesystem;
-    const fs::path target = io::case_output_path(kResultName);
-    const fs::path tmp = target.parent_path() / (std::string(kResultName) + ".tmp");
-    const std::string text = result_json(r).dump(2) + "\n";
+    const std::string name = target.filename().string();
+    const fs::path tmp = target.parent_path() / (name + ".tmp");
+    const std::string text = doc.dump(2) + "\n";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) io::file_error(kResultName, "cannot be written (temporary file " + tmp.filename().string() + ")");
+        if (!f) io::file_error(name, "cannot be written (temporary file " + tmp.filename().string() + ")");
         f << text;
         f.flush();
         if (!f) {
             f.close();
             std::error_code ec;
             fs::remove(tmp, ec);
-            io::file_error(kResultName, "cannot be written (disk full?)");
+            io::file_error(name, "cannot be written (disk full?)");
         }
     }
     std::error_code ec;
     fs::rename(tmp, target, ec);
     if (ec) {
         fs::remove(tmp, ec);
-        io::file_error(kResultName, "cannot replace the file: " + ec.message());
+        io::file_error(name, "cannot replace the file: " + ec.message());
     }
 }
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
-pkgs=(cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+pkgs=(cmake make g++ pkg-config dpkg-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
       libpng-dev libfreetype-dev fonts-dejavu-core
       # terminal screen manager, front end, result files, GIS export
       libncurses-dev libchafa-dev libglib2.0-dev libtomlplusplus-dev nlohmann-json3-dev libgdal-dev libproj-dev gdal-bin

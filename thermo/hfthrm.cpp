@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "thermo/constants.h"
 
@@ -185,6 +186,13 @@ HfReport write_no_air(CloudState& cs, Work& w, const HfSpeciesState& released, d
 
 enum class Eval { go_on, answer, abandon, hfspec_failed };
 
+template <std::size_t N>
+double sum_abs(const double (&v)[N]) {
+    double a = 0.0;
+    for (double x : v) a += std::abs(x);
+    return a;
+}
+
 // One two-phase trial point (x, t): vapour over the solution, condensate from
 // the energy balance, water and HF balances. Absolute residuals in rw, rf.
 Eval eval_two_phase(Work& w, double x, double t, double& nc, double& rw, double& rf) {
@@ -201,27 +209,57 @@ Eval eval_two_phase(Work& w, double x, double t, double& nc, double& rw, double&
     const double h = w.vs.h_assoc;
 
     // Energy available for condensation, cal (the heat added does not enter).
+    const double e_terms[] = {
+        kCpWater * w.na * ((s.y_h2o + s.y_whf) / y_air * (t - kTRef)),
+        kCpWater * w.na * (w.pw0 / (kPTotal - w.pw0) * (kTRef - w.ta)),
+        kCpAir * ((kTRef - w.ts) * w.nv + (t - kTRef) * w.nhf),
+        kCpAir * (t - w.ta) * w.na,
+        (kTRef - w.ts) * w.cl * w.nl,
+        h * w.nhf,
+        -w.h0 * w.nv,
+        kLatentHf * w.nl,
+    };
     const double e = kCpWater * w.na *
                          ((s.y_h2o + s.y_whf) / y_air * (t - kTRef) + w.pw0 / (kPTotal - w.pw0) * (kTRef - w.ta)) +
                      kCpAir * ((kTRef - w.ts) * w.nv + (t - kTRef) * w.nhf) + kCpAir * (t - w.ta) * w.na +
                      (kTRef - w.ts) * w.cl * w.nl + h * w.nhf - w.h0 * w.nv + kLatentHf * w.nl;
     // Heat released per mole of condensate, cal/mol.
+    const double l_terms[] = {kLatentWater, -(t - kTRef) * solution_heat_capacity(x, t),
+                              x * (4500.0 * (1.0 - x * x) + kCpAir * (t - kTRef) + h - 3288.0)};
     const double l = kLatentWater - (t - kTRef) * solution_heat_capacity(x, t) +
                      x * (4500.0 * (1.0 - x * x) + kCpAir * (t - kTRef) + h - 3288.0);
     nc = e / l;
     if (nc <= 0.0) ++w.report.failures;
     if (w.report.failures > w.limits->failure_limit) return Eval::abandon;
 
-    const double water = (s.y_h2o + s.y_whf) * w.na / y_air + (1.0 - x) * nc;
-    const double hf = (vapour_hf_units(s) + s.y_whf) * w.na / y_air + x * nc;
+    const double water_vapour = (s.y_h2o + s.y_whf) * w.na / y_air;
+    const double water_liquid = (1.0 - x) * nc;
+    const double hf_vapour = (vapour_hf_units(s) + s.y_whf) * w.na / y_air;
+    const double hf_liquid = x * nc;
+    const double water = water_vapour + water_liquid;
+    const double hf = hf_vapour + hf_liquid;
     const double r_w = w.rh > 0.0 ? (water - w.nw0) / w.nw0 : water;
     const double r_f = (hf - w.nhf) / w.nhf;
-    // The closure is one-sided (both residuals a little positive). In dry air
-    // the solution is pure HF (x = 1) and the water residual, the absolute
-    // water amount, is exactly 0: that closes the water balance exactly, so
-    // r_w = 0 is accepted there (otherwise no dry cloud could ever condense).
-    const bool water_ok = w.rh > 0.0 ? (r_w > 0.0 && r_w <= kTol) : (r_w >= 0.0 && r_w <= kTol);
-    if (water_ok && r_f > 0.0 && r_f <= kTol && nc >= 0.0) return Eval::answer;
+    // Round-off of the residuals. Near the answer each residual is the small
+    // difference of terms much larger than itself, so its last bits are
+    // noise: they move with a change of an input by one ulp. A residual
+    // within kRoundOffUlps units of round-off of zero therefore counts as
+    // zero. The bound is relative to the residual's scale: the magnitudes of
+    // the terms summed (vapour part, condensate part, reference amount) over
+    // the reference amount, the condensate part weighted by the condition of
+    // nc = E / L (sum of the magnitudes of the terms of E over |E|, and the
+    // same for L), since the cancellation inside E carries into nc.
+    const double cond_nc = 1.0 + sum_abs(e_terms) / std::abs(e) + sum_abs(l_terms) / std::abs(l);
+    const double w_ref = w.rh > 0.0 ? w.nw0 : 1.0;
+    const double round_w = hf_round_off_bound(std::abs(water_vapour), std::abs(water_liquid) * cond_nc,
+                                              w.rh > 0.0 ? w.nw0 : 0.0, w_ref);
+    const double round_f = hf_round_off_bound(std::abs(hf_vapour), std::abs(hf_liquid) * cond_nc, w.nhf, w.nhf);
+    // The closure is one-sided (both residuals a little positive), with
+    // residuals within round-off of zero counted as closed. In dry air the
+    // solution is pure HF (x = 1) and the water residual, the absolute water
+    // amount, is exactly 0: that closes the water balance exactly.
+    const bool water_ok = r_w >= -round_w && r_w <= kTol;
+    if (water_ok && r_f >= -round_f && r_f <= kTol && nc >= 0.0) return Eval::answer;
     rw = water - w.nw0;
     rf = hf - w.nhf;
     return Eval::go_on;
@@ -309,6 +347,12 @@ bool hf_pressure_step(double& p_hf, double d1, double d2) {
     if (!std::isfinite(p)) return false;
     p_hf = p;
     return true;
+}
+
+double hf_round_off_bound(double vapour_part, double condensate_part, double reference, double scale_amount) {
+    const double bound =
+        kRoundOffUlps * std::numeric_limits<double>::epsilon() * (vapour_part + condensate_part + reference) / scale_amount;
+    return std::isfinite(bound) && bound > 0.0 ? bound : 0.0;
 }
 
 bool hf_energy_closed(double e, double b) { return std::abs(e) <= kTol * std::abs(b); }

@@ -76,6 +76,19 @@ bool hf_secant_step(double t, double e1, double e2, double dt, double& t_new);
 // then end as when their bound is reached).
 bool hf_pressure_step(double& p_hf, double d1, double d2);
 
+// Units of round-off within which a balance residual of the two-phase search
+// counts as zero.
+inline constexpr double kRoundOffUlps = 16384.0;
+
+// Round-off bound of a relative balance residual (W - W0) / A: kRoundOffUlps
+// x DBL_EPSILON x (vapour part + condensate part + reference amount W0) / A,
+// all magnitudes (the condensate part already weighted by the condition of
+// its energy balance). 0 when not finite. A two-phase trial point is the
+// answer when both residuals lie in [-bound, 0.01] and the condensate is not
+// negative: the branch (two-phase, vapour only, no result) no longer depends
+// on the last bits of the inputs.
+double hf_round_off_bound(double vapour_part, double condensate_part, double reference, double scale_amount);
+
 // Energy closure of the vapour-only search, |E/B| <= 0.01 written as
 // |E| <= 0.01 |B| so that B = 0 needs no division (only E = 0 then closes).
 bool hf_energy_closed(double e, double b);

@@ -103,7 +103,7 @@ std::string deck_text(const DeckValues& v, const std::string& title);
 
 // A value typed with its decimal point in a field of w columns, with as many
 // significant digits as fit (at most 8): the deck reader takes a typed point
-// as written, so no value depends on implied decimals.
+// where it stands, so no value depends on implied decimals.
 std::string typed(double v, int w);
 
 // The list of choices, for the documentation (Markdown bullets).

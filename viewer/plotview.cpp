@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io/records.h"
+#include "io/wholefile.h"
 #include "plot/dsplt.h"
 #include "plot/plotfile.h"
 #include "props/store.h"
@@ -62,6 +63,7 @@ int run_plotview(std::istream& keyboard, std::ostream* console) {
 }
 
 int plotview_main(std::istream& keyboard, std::ostream& out, std::ostream& err) {
+    io::ignore_file_size_signal();  // a write past the size limit is a write error naming the file
     try {
         return run_plotview(keyboard, &out);
     } catch (const plot::GraphicsModeError&) {

@@ -171,6 +171,16 @@ TEST(CaseFile, Refusals) {
         {"unknown model option", head + wind + "[model]\noptions = [\"passive-wind\", \"fast\"]\n", 2,
          {"case.toml:8:", "model.options", "\"fast\" is not a model option"}},
         {"model options not a list", head + wind + "[model]\noptions = \"passive-wind\"\n", 2, {"model.options", "must be a list"}},
+        {"zone level 0", head + wind + "[zones]\nlevels_ppm = [1.0, 0]\n", 1, {"case.toml:8:", "zones.levels_ppm", "above 0"}},
+        {"zone set unknown", head + wind + "[zones]\nset = \"IDLH\"\n", 2,
+         {"case.toml:8:", "zones.set", "\"IDLH\" is not one of \"default\", \"AEGL\", \"ERPG\", \"PAC\", \"custom\""}},
+        {"zone duration unknown", head + wind + "[zones]\nduration = \"2h\"\n", 2, {"zones.duration", "\"2h\" is not one of"}},
+        {"custom set without levels", head + wind + "[zones]\nset = \"custom\"\n", 2, {"zones.set", "needs levels_ppm"}},
+        {"levels with another set", head + wind + "[zones]\nset = \"ERPG\"\nlevels_ppm = [1, 2, 3]\n", 2,
+         {"zones.levels_ppm", "go with set = \"custom\""}},
+        {"four zone levels", head + wind + "[zones]\nlevels_ppm = [1, 2, 3, 4]\n", 2, {"zones.levels_ppm", "1 to 3 levels"}},
+        {"zones enabled not a switch", head + wind + "[zones]\nenabled = \"yes\"\n", 2, {"zones.enabled", "true or false"}},
+        {"typo in a zone key", head + wind + "[zones]\nduraton = \"4h\"\n", 2, {"zones.duraton", "did you mean zones.duration"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +204,42 @@ TEST(CaseFile, SiteAndModelOptionsLeaveTheDeckAlone) {
     EXPECT_EQ(front::deck_text(with.deck), front::deck_text(plain.deck));
     EXPECT_EQ(plain.model_options, "");
     EXPECT_EQ(with.model_options, "dense-vertical passive-wind");
+}
+
+// [zones] is off unless the table is there (or says enabled = true), takes
+// the library's level sets and durations, and leaves the deck alone.
+TEST(CaseFile, ZonesTable) {
+    using LS = dispmod::LevelSet;
+    struct Row {
+        const char* zones;  // the [zones] table's lines; nullptr: no table
+        bool enabled;
+        LS set;
+        const char* duration;
+        std::vector<double> custom;
+        bool grid_per_zone;
+    };
+    const Row rows[] = {
+        {nullptr, false, LS::Default, "60min", {}, false},
+        {"", true, LS::Default, "60min", {}, false},
+        {"enabled = false\nset = \"PAC\"\n", false, LS::PAC, "60min", {}, false},
+        {"set = \"aegl\"\nduration = \"10min\"\n", true, LS::AEGL, "10min", {}, false},
+        {"set = \"ERPG\"\ngrid_per_zone = true\n", true, LS::ERPG, "60min", {}, true},
+        {"levels_ppm = [0.5, 2, 20.5]\n", true, LS::Custom, "60min", {0.5, 2.0, 20.5}, false},
+        {"enabled = true\nset = \"custom\"\nlevels_ppm = [3]\n", true, LS::Custom, "60min", {3.0}, false},
+    };
+    const front::CaseDeck plain = front::case_from_toml(kMinimal, "case.toml", kChemicals);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.zones ? r.zones : "(no table)");
+        const front::CaseDeck c = front::case_from_toml(
+            kMinimal + (r.zones ? std::string("[zones]\n") + r.zones : std::string()), "case.toml", kChemicals);
+        EXPECT_EQ(c.zones.enabled, r.enabled);
+        EXPECT_EQ(c.zones.options.zones, r.enabled);
+        EXPECT_EQ(c.zones.options.level_set, r.set);
+        EXPECT_EQ(c.zones.options.duration, r.duration);
+        EXPECT_EQ(c.zones.options.custom_ppm, r.custom);
+        EXPECT_EQ(c.zones.options.grid_per_zone, r.grid_per_zone);
+        EXPECT_EQ(front::deck_text(c.deck), front::deck_text(plain.deck));
+    }
 }
 
 TEST(CaseFile, ChemicalsFoundInTheDataFolder) {

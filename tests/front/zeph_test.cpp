@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include "io/records.h"
 #include "tests/support/support.h"
 
@@ -81,6 +83,96 @@ TEST_F(Zeph, ModelOptionsAndSiteOfTheCaseFile) {
     spit("plain.toml", base);
     ASSERT_EQ(zeph("run -C ws2 plain.toml", "4\n", "DISPMOD_OPTIONS=dense-vertical"), 0) << err;
     EXPECT_EQ(slurp("ws2/RESULT.json").find("dense-vertical"), std::string::npos);
+}
+
+// [zones]: after dispmod's run zeph draws TSTZONES.PNG and adds one
+// RESULT.json entry per zone, nested by distance; the report and the plot
+// data are those of the same case without zones, and so is RESULT.json's
+// own zone. Off with enabled = false; a meander case takes WINDIR.DAT.
+TEST_F(Zeph, ThreatZonesOfTheCaseFile) {
+    const auto json = [](const std::string& file) { return nlohmann::json::parse(slurp(file)); };
+    const std::string base = slurp(kExamples / "chlorine-puff" / "case.toml");
+    spit("plain.toml", base);
+    spit("zones.toml", base + "\n[zones]\nduration = \"30min\"\n");
+    spit("off.toml", base + "\n[zones]\nenabled = false\n");
+    ASSERT_EQ(zeph("run -C plain plain.toml", save_as("RUN1.DAT", "RUN1.PLT")), 0) << err;
+    ASSERT_EQ(zeph("run -C zones zones.toml", save_as("RUN1.DAT", "RUN1.PLT")), 0) << err;
+    EXPECT_NE(err.find("threat zones: AEGL-1 30min"), std::string::npos) << err;
+    EXPECT_EQ(slurp("zones/RUN1.DAT"), slurp("plain/RUN1.DAT"));
+    EXPECT_EQ(slurp("zones/RUN1.PLT"), slurp("plain/RUN1.PLT"));
+    EXPECT_EQ(slurp("zones/TSTDSPLT.PNG"), slurp("plain/TSTDSPLT.PNG"));
+    EXPECT_EQ(slurp("zones/TSTZONES.PNG").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_FALSE(fs::exists("plain/TSTZONES.PNG"));
+    EXPECT_FALSE(fs::exists("zones/RESULT.json.tmp"));
+
+    const nlohmann::json plain = json("plain/RESULT.json"), zones = json("zones/RESULT.json");
+    ASSERT_EQ(plain["zones"].size(), 1u);
+    ASSERT_EQ(zones["zones"].size(), 4u);
+    EXPECT_EQ(zones["zones"][0], plain["zones"][0]);
+    EXPECT_EQ(zones["deck"], plain["deck"]);
+    double farther = 1e300;
+    for (int tier = 1; tier <= 3; ++tier) {
+        const nlohmann::json& z = zones["zones"][static_cast<std::size_t>(tier)];
+        SCOPED_TRACE(z.dump().substr(0, 200));
+        EXPECT_EQ(z["tier"], tier);
+        EXPECT_EQ(z["name"], "AEGL-" + std::to_string(tier) + " 30min");
+        EXPECT_EQ(z["contour"]["kind"], "concentration");
+        EXPECT_EQ(z["contour"]["unit"], "ppm");
+        EXPECT_EQ(z["contour"]["level_source"], "threat zone");
+        EXPECT_FALSE(z["contour"]["level_origin"].get<std::string>().empty());
+        EXPECT_EQ(z["footprint"]["kind"], "puff");
+        EXPECT_GT(z["footprint"]["circles"].size(), 1u);
+        const double d = z["summary"]["max_hazard_distance_m"].get<double>();
+        EXPECT_GT(d, 0.0);
+        EXPECT_LT(d, farther);  // a higher level reaches less far
+        farther = d;
+    }
+
+    ASSERT_EQ(zeph("run -C off off.toml", "4\n"), 0) << err;
+    EXPECT_FALSE(fs::exists("off/TSTZONES.PNG"));
+    EXPECT_EQ(json("off/RESULT.json")["zones"].size(), 1u);
+
+    // A plume under the wind meander: its directions come from WINDIR.DAT.
+    spit("meander.toml", slurp(kExamples / "chlorine-dose-meander" / "case.toml") +
+                             "\n[zones]\nset = \"custom\"\nlevels_ppm = [1, 3, 10]\n");
+    fs::copy_file(kExamples / "chlorine-dose-meander" / "WINDIR.DAT", "WINDIR.DAT");
+    ASSERT_EQ(zeph("run -C meander meander.toml", "4\n"), 0) << err;
+    const nlohmann::json m = json("meander/RESULT.json");
+    ASSERT_EQ(m["zones"].size(), 4u);
+    EXPECT_EQ(m["zones"][1]["name"], "level 1");
+    EXPECT_EQ(m["zones"][3]["contour"]["level"], 10.0);
+    EXPECT_EQ(m["zones"][2]["footprint"]["kind"], "plume");
+    EXPECT_TRUE(fs::exists("meander/TSTZONES.PNG"));
+
+    // A chemical without levels in the set: said, status 1, dispmod's files kept.
+    spit("hcl.toml", "chemical = \"HCL\"\n[release]\nkind = \"puff\"\namount_kg = 500\n[weather]\nwind_speed_m_s = 3\n"
+                     "[zones]\nset = \"PAC\"\n");
+    EXPECT_EQ(zeph("run -C hcl hcl.toml", save_as("RUN1.DAT", "RUN1.PLT")), 1) << err;
+    EXPECT_NE(err.find("threat zones: none drawn: HCL has no levels in the chosen set"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists("hcl/RUN1.DAT"));
+    EXPECT_FALSE(fs::exists("hcl/TSTZONES.PNG"));
+    EXPECT_EQ(json("hcl/RESULT.json")["zones"].size(), 1u);
+}
+
+// A zone at the case's own level, from a run at that level alone, is the
+// footprint dispmod drew: the zones run the same case and the same model,
+// with the case file's model options too.
+TEST_F(Zeph, ZoneAtTheCaseLevelIsDispmodsFootprint) {
+    for (const char* options : {"", "\"passive-wind\""}) {
+        SCOPED_TRACE(options);
+        std::error_code ec;
+        fs::remove_all("ws", ec);
+        spit("a.toml", slurp(kExamples / "ammonia-plume" / "case.toml") + "\n[model]\noptions = [" + options +
+                           "]\n[zones]\nlevels_ppm = [150]\ngrid_per_zone = true\n");
+        ASSERT_EQ(zeph("run -C ws a.toml", "4\n"), 0) << err;
+        const nlohmann::json r = nlohmann::json::parse(slurp("ws/RESULT.json"));
+        ASSERT_EQ(r["zones"].size(), 2u);
+        const nlohmann::json &own = r["zones"][0], &zone = r["zones"][1];
+        ASSERT_EQ(own["contour"]["level"], 150.0);  // ammonia's default level
+        EXPECT_EQ(zone["contour"]["level"], 150.0);
+        EXPECT_EQ(zone["summary"], own["summary"]);
+        EXPECT_EQ(zone["footprint"], own["footprint"]);
+    }
 }
 
 TEST_F(Zeph, TakenNameIsKeptUnderTheFallBackName) {

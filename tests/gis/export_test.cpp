@@ -27,8 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "dispmod/dispmod.h"
+#include "lib/deck_case.h"
+#include "props/store.h"
+#include "run/deck.h"
 #include "run/dispmod.h"
 #include "run/resultjson.h"
+#include "run/windfile.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +109,29 @@ ReadBack read_back(const std::string& file) {
     if (f->GetGeometryRef()) rb.geom.reset(f->GetGeometryRef()->clone());
     for (int k = 0; k < f->GetFieldCount(); ++k) rb.attrs[f->GetFieldDefnRef(k)->GetNameRef()] = f->GetFieldAsString(k);
     return rb;
+}
+
+// Every feature of an export file: its geometry and attributes.
+struct Feature {
+    std::unique_ptr<OGRGeometry> geom;
+    std::map<std::string, std::string> attrs;
+};
+std::vector<Feature> read_features(const std::string& file) {
+    GDALAllRegister();
+    std::vector<Feature> out;
+    std::unique_ptr<GDALDataset> ds(
+        static_cast<GDALDataset*>(GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
+    if (!ds || ds->GetLayerCount() < 1) return out;
+    OGRLayer* layer = ds->GetLayer(0);
+    layer->ResetReading();
+    while (OGRFeature* raw = layer->GetNextFeature()) {
+        std::unique_ptr<OGRFeature> f(raw);
+        Feature x;
+        if (f->GetGeometryRef()) x.geom.reset(f->GetGeometryRef()->clone());
+        for (int k = 0; k < f->GetFieldCount(); ++k) x.attrs[f->GetFieldDefnRef(k)->GetNameRef()] = f->GetFieldAsString(k);
+        out.push_back(std::move(x));
+    }
+    return out;
 }
 
 int export_with(std::vector<std::string> args, std::string* err_out = nullptr) {
@@ -383,7 +411,7 @@ TEST_F(GisTest, BadInputGetsAClearAnswerAndLeavesNoFile) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        const char* result;  // RESULT.json content: "plume", "rows0", "garbage", "none", "stale"
+        const char* result;  // RESULT.json content: "plume", "rows0", "zone2", "garbage", "none", "stale"
         const char* message;
     };
     const Case cases[] = {
@@ -400,6 +428,7 @@ TEST_F(GisTest, BadInputGetsAClearAnswerAndLeavesNoFile) {
         {"unreadable RESULT.json", {"--lat", "50", "--lon", "5"}, "garbage", "RESULT.json: not a readable"},
         {"stale RESULT.json", {"--lat", "50", "--lon", "5"}, "stale", "older than TSTDSPLT.DAT"},
         {"footprint of no rows", {"--lat", "50", "--lon", "5"}, "rows0", "fewer than 3 points"},
+        {"second zone without a footprint", {"--lat", "50", "--lon", "5"}, "zone2", "\"zones[1]/footprint\" is missing"},
         {"unknown format", {"--lat", "50", "--lon", "5", "--format", "shp"}, "plume", "\"shp\""},
         {"output into another folder", {"--lat", "50", "--lon", "5", "--out", "../x"}, "plume", "plain file name"},
         {"unknown option", {"--lat", "50", "--lon", "5", "--colour"}, "plume", "--colour"},
@@ -414,6 +443,14 @@ TEST_F(GisTest, BadInputGetsAClearAnswerAndLeavesNoFile) {
         const std::string kind = c.result;
         if (kind == "plume" || kind == "stale") write_made_up_plume(270.0);
         if (kind == "rows0") write_made_up_plume(270.0, 0);
+        if (kind == "zone2") {
+            write_made_up_plume(270.0);
+            Json r = result();
+            Json z = r["zones"][0];
+            z.erase("footprint");
+            r["zones"].push_back(z);
+            support::spit("RESULT.json", r.dump());
+        }
         if (kind == "garbage") support::spit("RESULT.json", "{\"format\": \"dispmod-result\", \"zones\": [");
         if (kind == "stale") {
             support::spit("TSTDSPLT.DAT", "CLX\n");
@@ -517,6 +554,93 @@ TEST_F(GisTest, FootprintAcrossTheAntimeridianStaysInOnePlace) {
 
 // The files as a GIS reader sees them: ogrinfo (gdal-bin) reads each with
 // one feature in WGS 84.
+// The deck of the current folder run through the library with the default
+// threat zones, added to the folder's RESULT.json as zeph run adds them.
+dispmod::Result add_default_zones() {
+    props::PropertyStore store;
+    props::PROPIN(store);
+    run::RunState rs;
+    run::SourceRecord src;
+    std::istringstream in;
+    std::ostringstream screen;
+    run::Console con{in, screen};
+    testing::internal::CaptureStderr();
+    run::read_input_deck(con, rs, src, store, rs.deck_status);
+    testing::internal::GetCapturedStderr();
+    model::WindTable wind;
+    if (rs.wind_mode == 1) {
+        run::read_wind_table(wind);
+        wind.loaded = 1;
+    }
+    dispmod::Options o;
+    o.zones = true;
+    const dispmod::Data data = dispmod::Data::load(fs::path(DM_TEST_DATA));
+    dispmod::Result r = dispmod::run_case(dispmod::case_from_state(rs, src, wind), data, o);
+    EXPECT_TRUE(r.ok()) << (r.error ? r.error->detail : "");
+    EXPECT_FALSE(dispmod::add_zones_to_result(r, "RESULT.json").has_value());
+    return r;
+}
+
+// Threat zones: one feature per zone in every format, the level-1 polygon
+// holds level 2, which holds level 3, and each feature names its zone, level
+// and unit; before the zones are added the one zone exports with the
+// attributes it always had. A puff (union of circles) and a steady plume.
+TEST_F(GisTest, ThreatZonesAreNestedFeatures) {
+    const std::vector<std::tuple<const char*, std::vector<std::tuple<int, int, std::string>>>> examples = {
+        {"chlorine-puff", {}}, {"chlorine-dose-meander", {{7, 6, "0"}, {4, 61, "250.0"}}}};
+    const Geod geod;
+    for (const auto& [name, edits] : examples) {
+        SCOPED_TRACE(name);
+        for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+        run_example(name, edits);
+        std::string err;
+        ASSERT_EQ(export_with({"--lat", "45", "--lon", "7", "--format", "geojson"}, &err), 0) << err;
+        const std::vector<Feature> single = read_features("footprint.geojson");
+        ASSERT_EQ(single.size(), 1u);
+        EXPECT_EQ(single[0].attrs.count("zone"), 0u);
+        EXPECT_EQ(single[0].attrs.count("tier"), 0u);
+        EXPECT_EQ(single[0].attrs.at("name").rfind("CHLORINE ", 0), 0u);
+        EXPECT_EQ(single[0].attrs.at("name").find("level of concern"), std::string::npos);
+
+        const dispmod::Result r = add_default_zones();
+        ASSERT_EQ(r.zones.size(), 3u);
+        ASSERT_EQ(export_with({"--lat", "45", "--lon", "7", "--force"}, &err), 0) << err;
+        for (const char* file : kFiles) {
+            SCOPED_TRACE(file);
+            const std::vector<Feature> f = read_features(file);
+            ASSERT_EQ(f.size(), 1u + r.zones.size());  // the level of concern, then the zones
+            EXPECT_EQ(f[0].attrs.at("zone"), "level of concern");
+            EXPECT_EQ(f[0].attrs.at("tier"), "0");
+            for (std::size_t k = 1; k < f.size(); ++k) {
+                const dispmod::ZoneLevel& z = r.zones[k - 1].level;
+                EXPECT_EQ(f[k].attrs.at("zone"), z.name);
+                EXPECT_EQ(f[k].attrs.at("tier"), std::to_string(k));
+                EXPECT_DOUBLE_EQ(std::stod(f[k].attrs.at("level")), z.ppm);
+                EXPECT_EQ(f[k].attrs.at("unit"), "ppm");
+                EXPECT_EQ(f[k].attrs.at("chemical"), "CHLORINE");
+                const std::string shown = f[k].attrs.count("name") ? f[k].attrs.at("name") : f[k].attrs.at("Name");  // KML: Name
+                EXPECT_NE(shown.find(z.name), std::string::npos);
+                ASSERT_TRUE(f[k].geom);
+            }
+            // Nested: what level k+1 covers outside level k is at most a
+            // sliver (0.1 % of its area) along the shared edges.
+            for (std::size_t k = 1; k + 1 < f.size(); ++k) {
+                const double inner = geod.area(*f[k + 1].geom);
+                EXPECT_GT(geod.area(*f[k].geom), inner);
+                std::unique_ptr<OGRGeometry> outside(f[k + 1].geom->Difference(f[k].geom.get()));
+                ASSERT_TRUE(outside);
+                const OGRwkbGeometryType t = wkbFlatten(outside->getGeometryType());
+                ASSERT_TRUE(outside->IsEmpty() || t == wkbPolygon || t == wkbMultiPolygon) << outside->getGeometryName();
+                const double out = outside->IsEmpty() ? 0.0 : geod.area(*outside);
+                EXPECT_LE(out, 1e-3 * inner) << "zone " << k + 1 << " outside zone " << k;
+            }
+        }
+        // Adding the zones again replaces them.
+        add_default_zones();
+        EXPECT_EQ(result()["zones"].size(), 4u);
+    }
+}
+
 TEST_F(GisTest, OgrinfoReadsTheThreeFiles) {
     write_made_up_plume(300.0);
     std::string err;

@@ -2,8 +2,12 @@
 // profile interpolation, the two scale passes and the skipped cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 
 #include "model/dose.h"
 #include "model/grid.h"
@@ -160,6 +164,92 @@ TEST(Dose, SkippedForFewRowsOrNoOptionPair) {
             EXPECT_EQ(g.at(m, 7), 0.0);
             for (int j = 25; j <= 40; ++j) EXPECT_EQ(g.at(m, j), 0.0);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The accumulation written the plain way: for each receptor column, every
+// cloud row in turn, the profile column found by scanning all offsets from
+// the largest down. The accumulation must give exactly these sums (same
+// terms, same order) whatever the offsets and scales.
+void plain_dose(const std::array<std::int32_t, 4>& o, model::TrackGrid& g) {
+    const int n = static_cast<int>(g.at(1, 2) + 0.1);
+    int i0 = static_cast<int>(g.at(1, 3) + 0.1);
+    i0 = std::clamp(i0, 2, n);
+    std::array<double, model::kRows + 1> w{};
+    w[2] = (g.at(3, 1) - g.at(2, 1)) / 2.0;
+    for (int p = 3; p <= n - 1; ++p) w[static_cast<std::size_t>(p)] = (g.at(p + 1, 1) - g.at(p - 1, 1)) / 2.0;
+    w[static_cast<std::size_t>(n)] = g.at(n, 1) - g.at(n - 1, 1);
+    for (int k : {5, 6}) {
+        if (k == 5 && !(o[0] == 1 && o[2] == 1)) continue;
+        if (k == 6 && !(o[1] == 1 && o[3] == 1)) continue;
+        std::array<double, 16> R{};
+        for (int q = 0; q < 16; ++q) R[static_cast<std::size_t>(q)] = g.at(i0, k) * g.at(1, 9 + q);
+        for (int m = 2; m <= n; ++m)
+            for (int jj = 0; jj <= 16; ++jj) {
+                const int j = jj == 0 ? 7 : 24 + jj;
+                const double y = jj == 0 ? 0.0 : R[static_cast<std::size_t>(jj - 1)];
+                double sum = g.at(m, j);
+                for (int p = 2; p <= n; ++p) {
+                    const double dx = m == p ? 0.0 : g.at(m, 2) - g.at(p, 2);
+                    const double r = std::sqrt(dx * dx + y * y);
+                    double c = 0.0;
+                    if (p <= i0 || r == 0.0) {
+                        if (g.at(p, k) >= r) c = g.at(p, 4);
+                    } else {
+                        int q = 24;
+                        while (q >= 9 && !(R[static_cast<std::size_t>(q - 9)] < r)) --q;
+                        if (q < 9) {
+                            const double f = r / R[0];
+                            c = (1.0 - f) * g.at(p, 4) + f * g.at(p, 9);
+                        } else if (q == 16 || q == 24) {
+                            c = 0.0;
+                        } else {
+                            const double rq = R[static_cast<std::size_t>(q - 9)], rq1 = R[static_cast<std::size_t>(q - 8)];
+                            const double f = (r - rq) / (rq1 - rq);
+                            c = (1.0 - f) * g.at(p, q) + f * g.at(p, q + 1);
+                        }
+                    }
+                    sum += w[static_cast<std::size_t>(p)] * c;
+                }
+                g.at(m, j) = sum;
+            }
+    }
+}
+
+// Grids of random clouds: rising offsets (the deck's), offsets out of order,
+// a negative scale, a zero scale, rows at one distance, dense and passive
+// rows, both passes.
+TEST(DoseAccumulation, SumsAreExactlyThoseOfThePlainLoop) {
+    std::mt19937 rng(36);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = 4 + static_cast<int>(rng() % 97);
+        const int i0 = 2 + static_cast<int>(rng() % static_cast<unsigned>(n - 1));
+        model::TrackGrid g = make_grid(n, i0);
+        if (trial % 6 == 1) std::shuffle(&g.at(1, 9), &g.at(1, 9) + 16, rng);
+        double x = 0.0, t = 0.0;
+        for (int i = 2; i <= n; ++i) {
+            t += 1.0 + 20.0 * u(rng);
+            if (trial % 6 != 4) x += 50.0 * u(rng);  // trial 4: every row at the source
+            const double radius = trial % 6 == 2 ? -5.0 - 20.0 * u(rng) : trial % 6 == 3 ? 0.0 : 5.0 + 40.0 * u(rng);
+            set_row(g, i, t, x, 1.0e4 * u(rng), radius, 1.0 + 5.0 * u(rng));
+            for (int q = 0; q < 16; ++q) g.at(i, 9 + q) = g.at(i, 4) * std::exp(-kOffsets[static_cast<std::size_t>(q)] * u(rng));
+        }
+        const std::array<std::int32_t, 4> options = trial % 3 == 0 ? std::array<std::int32_t, 4>{1, 1, 1, 1}
+                                                    : trial % 3 == 1 ? std::array<std::int32_t, 4>{1, 0, 1, 0}
+                                                                     : std::array<std::int32_t, 4>{0, 1, 0, 1};
+        model::TrackGrid want = g;
+        plain_dose(options, want);
+        model::accumulate_dose(options, g);
+        for (int m = 2; m <= n; ++m)
+            for (int j : {7, 25, 26, 30, 33, 40})
+                ASSERT_EQ(std::memcmp(&g.at(m, j), &want.at(m, j), sizeof(double)), 0)
+                    << "row " << m << " column " << j << ": " << g.at(m, j) << " vs " << want.at(m, j);
     }
 }
 

@@ -113,6 +113,18 @@ TEST_F(GraphicsTest, LinesAndShapesAreClippedToTheViewport) {
     EXPECT_EQ(pixel(g, 300, 295), 4);  // inside the filled bar
 }
 
+TEST_F(GraphicsTest, ASegmentFarOffThatMissesTheViewportDrawsNothing) {
+    // Both ends far to the right (a hostile plot data file): the clip's
+    // rounding finds the segment touching the viewport at its end; it must
+    // still draw nothing (and not be stepped pixel by pixel from 1e23 px).
+    set_viewport(g, 0, 0, 844, 959);
+    set_color(g, 14);
+    move_to(g, 2.7351859666666666e+84, 375.83333333333337);
+    line_to(g, 2.7351859666666665e+23, 473.55);
+    for (long y = 0; y < g.ny; ++y)
+        for (long x = 0; x < g.nx; ++x) ASSERT_EQ(pixel(g, x, y), 0) << x << "," << y;
+}
+
 TEST_F(GraphicsTest, EllipseBorderLiesOnItsCircleAndIsClosed) {
     set_viewport(g, 0, 0, 400, 400);
     set_window(g, -200.0, -200.0, 200.0, 200.0);
@@ -177,6 +189,58 @@ TEST_F(GraphicsTest, FloodFillStopsAtItsBoundaryAndTheViewport) {
     // On the boundary colour or outside the viewport: nothing.
     EXPECT_EQ(flood_fill(g, 50, 0, 14), 0);
     EXPECT_EQ(flood_fill(g, -10, 50, 14), 0);
+}
+
+// An enclosed fill fills exactly what the plain fill fills when its region
+// is closed, and leaves the screen as it was when the region reaches the
+// viewport's border: found by a straight path (seed outside a box) or only
+// by the fill itself (seed in a hook-shaped bay whose mouth no straight path
+// from the seed finds). Other colours in the leaked region (a text pixel)
+// come back too; the fill colour may equal the boundary or not.
+TEST_F(GraphicsTest, EnclosedFillFillsClosedRegionsAndUndoesLeaks) {
+    set_viewport(g, 100, 100, 400, 400);  // no window: viewport pixels
+    const auto box = [&](long x0, long y0, long x1, long y1) {
+        move_to(g, x0, y0);
+        line_to(g, x1, y0);
+        line_to(g, x1, y1);
+        line_to(g, x0, y1);
+        line_to(g, x0, y0);
+    };
+    set_color(g, 14);
+    box(10, 10, 60, 60);  // closed square
+    // A hook: a bay open only to the lower right, around a bend.
+    move_to(g, 100, 100);
+    line_to(g, 250, 100);
+    line_to(g, 250, 250);
+    line_to(g, 180, 250);
+    move_to(g, 100, 100);
+    line_to(g, 100, 200);
+    line_to(g, 200, 200);
+    line_to(g, 200, 150);
+    line_to(g, 150, 150);
+    g.pixels[static_cast<std::size_t>(100 + 120) * 1280 + (100 + 220)] = 15;  // a stray pixel in the bay
+    const std::vector<std::uint8_t> before = g.pixels;
+
+    for (int fill : {14, 3}) {
+        SCOPED_TRACE(fill);
+        g.pixels = before;
+        set_color(g, fill);
+        Graphics plain;
+        ASSERT_TRUE(select_graphics_mode(plain));
+        plain.pixels = before;
+        set_viewport(plain, 100, 100, 400, 400);
+        set_color(plain, fill);
+        const long want = flood_fill(plain, 35, 35, 14);
+        EXPECT_EQ(flood_fill_enclosed(g, 35, 35, 14), want);
+        EXPECT_TRUE(g.pixels == plain.pixels);
+
+        const std::vector<std::uint8_t> filled_square = g.pixels;
+        EXPECT_EQ(flood_fill_enclosed(g, 80, 80, 14), -1);    // outside everything
+        EXPECT_EQ(flood_fill_enclosed(g, 175, 175, 14), -1);  // deep in the bay
+        EXPECT_EQ(flood_fill_enclosed(g, 120, 120, 14), -1);  // in the bay's far corner
+        EXPECT_TRUE(g.pixels == filled_square);
+        EXPECT_EQ(flood_fill_enclosed(g, 10, 30, 14), 0);  // on the boundary
+    }
 }
 
 TEST_F(GraphicsTest, TextAtCellsIsOpaqueMonochromeAndStopsAtColumn80) {

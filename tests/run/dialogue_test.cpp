@@ -11,6 +11,7 @@
 #include "io/records.h"
 #include "run/casefile.h"
 #include "run/dialogue.h"
+#include "tests/support/file_limit.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;
@@ -252,9 +253,61 @@ TEST(PlainDosName, AcceptsOnlyPlainNames) {
         {"ABCDEFGHI", false}, {"A.BCDE", false}, {"A.", false}, {".DAT", false}, {"A..B", false},
         {"..", false}, {"A/B", false}, {"A\\B", false}, {"C:X", false}, {"A*.DAT", false}, {"A?", false},
         {"\"A\"", false}, {"A'B", false}, {"CON", false}, {"con.txt", false}, {"PRN", false}, {"AUX", false},
-        {"COM1", false}, {"lpt9.dat", false}, {"COM0", true}, {"COM10", true}, {"", false},
+        {"COM1", false}, {"lpt9.dat", false}, {"COM10", true}, {"LPT10.DAT", true}, {"", false},
+        // Device names with or without an extension, any case.
+        {"COM0", false}, {"COM0.DAT", false}, {"lpt0", false}, {"LPT0.PLT", false}, {"CLOCK$", false},
+        {"clock$.dat", false}, {"CONIN$", false}, {"CONIN$.DAT", false}, {"CONOUT$", false}, {"Conout$.plt", false},
+        {"CLOCK", true}, {"CONIN", true}, {"CONOUTX", true},
     };
     for (const auto& c : cases) EXPECT_EQ(run::is_plain_dos_name(c.name), c.ok) << c.name;
+}
+
+TEST_F(Dialogue, NamesAreComparedWithoutRegardToCase) {
+    write_cases({case_line("RUN1.DAT", "RUN1.PLT")});
+    struct Case { const char* data; const char* plot; const char* record; bool question; };
+    const Case cases[] = {
+        {"same.x", "SAME.X", "message,FILE NAMES MUST BE UNIQUE", false},
+        {"run1.plt", "X.PLT", "message,USER SUPPLIED DATA FILENAME MAY ONLY BE USED AS      A PLOT FILENAME", false},
+        {"X.DAT", "Run1.Dat", "message,USER SUPPLIED PLOT FILENAME MAY ONLY BE USED AS      A DATA FILENAME", false},
+        {"run1.dat", "NEW.PLT", "display,TYPE,=DATA", true},  // the replace question
+        {"NEW.DAT", "run1.plt", "display,TYPE,=PLOT", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + " / " + c.plot);
+        ds_ = {};
+        // Refused, or the question answered "N": the window again, abandoned.
+        auto recs = dialogue(std::string("2\n\nRET\n") + c.data + "\n" + c.plot + "\n" + (c.question ? "RET\nN\n" : "") +
+                             "FK9\n\n\n4\n");
+        EXPECT_TRUE(has(recs, c.record));
+        EXPECT_EQ(ds_.save_requested, 0);
+    }
+    EXPECT_EQ(lines_of("case.dat").size(), 2u);
+    // Confirmed: the stored spelling is used.
+    ds_ = {};
+    dialogue("2\n\nRET\nrun1.dat\nnew.plt\nRET\nY\n4\n");
+    EXPECT_TRUE(ds_.replace_confirmed);
+    EXPECT_EQ(ds_.data_file_name, io::pad("RUN1.DAT", 12));
+    EXPECT_EQ(ds_.plot_file_name, io::pad("RUN1.PLT", 12));
+}
+
+TEST_F(Dialogue, APairIsStoredOnce) {
+    write_cases({case_line("A.DAT", "A.PLT")});
+    // Save, then three more passes of the same run (limit changes): the
+    // pair is stored at the first pass only.
+    dialogue("2\n\nRET\nRUN1.DAT\nRUN1.PLT\n1\n1\n\n20\n4\n");
+    for (int pass = 0; pass < 3; ++pass) dialogue("1\n1\n\n20\n4\n");
+    const std::vector<std::string> once{" CASE FILE LISTINGS: DO NOT ERASE.", case_line("A.DAT", "A.PLT"),
+                                        case_line("RUN1.DAT", "RUN1.PLT")};
+    EXPECT_EQ(lines_of("case.dat"), once);
+    // The same pair saved again by a later run, in another case.
+    std::istringstream in("");
+    std::ostringstream out;
+    run::Console con{in, out};
+    run::DialogueState again;
+    again.data_file_name = io::pad("run1.dat", 12);
+    again.plot_file_name = io::pad("run1.plt", 12);
+    run::store_case(con, again);
+    EXPECT_EQ(lines_of("case.dat"), once);
 }
 
 TEST_F(Dialogue, ReplacingAStoredCaseNeedsAnUpperCaseY) {
@@ -324,13 +377,24 @@ TEST_F(Dialogue, EmptyCaseListSaysSo) {
 TEST_F(Dialogue, CaseListStaysWholeWhenTheRewriteFails) {
     write_cases({case_line("A.DAT", "A.PLT")});
     const std::string before = slurp("case.dat");
-    fs::create_directory("case.dat.new");  // the new list cannot be written
     std::istringstream in("");
     std::ostringstream out;
     run::Console con{in, out};
     ds_.data_file_name = io::pad("B.DAT", 12);
     ds_.plot_file_name = io::pad("B.PLT", 12);
-    EXPECT_THROW(run::store_case(con, ds_), io::FileError);
+    {
+        testsupport::FileSizeLimit full(8);  // the new list cannot be written
+        EXPECT_THROW(run::store_case(con, ds_), io::FileError);
+    }
+    EXPECT_EQ(slurp("case.dat"), before);
+    // A read-only case list is refused, not replaced.
+    fs::permissions("case.dat", fs::perms::owner_read);
+    try {
+        run::store_case(con, ds_);
+        ADD_FAILURE() << "a read-only case.dat was replaced";
+    } catch (const io::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("case.dat: is read-only"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(slurp("case.dat"), before);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dispmod/dispmod.h"
 #include "io/records.h"
 #include "run/deckfields.h"
 #include "run/dispmod.h"
@@ -313,7 +314,28 @@ TEST_F(ResultTest, EveryKeyIsDocumented) {
     for (const char* ex : {"chlorine-puff", "chlorine-dose-meander"}) {
         support::copy_case_folder(fs::path(DM_TEST_DATA) / "examples" / ex);
         ASSERT_EQ(run_dispmod_with(""), 0);
+        // The threat zones zeph run adds (a chlorine release of the example's kind).
+        dispmod::Case c;
+        c.release = std::strcmp(ex, "chlorine-puff") == 0 ? dispmod::Release::Puff : dispmod::Release::Plume;
+        c.amount = c.release == dispmod::Release::Puff ? 1000.0 : 5.0;
+        c.release_temperature_K = 239.2;
+        c.liquid_fraction = 0.82;
+        c.initial_radius_m = 5.0;
+        c.ambient_temperature_K = 293.2;
+        c.wind_speed_m_s = 3.0;
+        c.friction_velocity_m_s = 0.267;
+        c.roughness_m = 0.1;
+        c.ground_temperature_K = 293.2;
+        c.level_ppm = 10.0;
+        c.release_clock_h = 14.0;
+        c.cutoff_clock_h = 16.0;
+        dispmod::Options o;
+        o.zones = true;
+        const dispmod::Result zr = dispmod::run_case(c, dispmod::Data::load(fs::path(DM_TEST_DATA)), o);
+        ASSERT_TRUE(zr.ok()) << zr.error->detail;
+        ASSERT_FALSE(dispmod::add_zones_to_result(zr, "RESULT.json").has_value());
         const Json r = load("RESULT.json");
+        ASSERT_EQ(r["zones"].size(), 4u);
         collect(r, schema, "", missing, keys);
         for (const auto& req : schema["required"]) EXPECT_TRUE(r.contains(req.get<std::string>())) << req;
         for (auto it = r["deck"]["fields"].begin(); it != r["deck"]["fields"].end(); ++it)

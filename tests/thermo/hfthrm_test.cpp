@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "props/store.h"
@@ -128,8 +129,9 @@ TEST(Hfthrm, AnswersCloseTheMassBalances) {
         const double hf0 = c.in.mch * 1000.0 / 20.01;
         const double w0 = ambient_water_mol(c.in.ta, c.in.rh, c.in.air);
         if (c.path == HfPath::two_phase) {
-            // One-sided closure: both balances a little over, never under.
-            EXPECT_GT(hf, hf0);
+            // One-sided closure: both balances a little over, never under
+            // by more than round-off.
+            EXPECT_GT(hf, hf0 * (1.0 - 1e-9));
             EXPECT_LE(hf, 1.0105 * hf0);
             if (c.in.rh > 0.0) {
                 EXPECT_GE(water, w0 * (1.0 - 1e-4));
@@ -341,3 +343,62 @@ TEST(Hfthrm, DispatcherRoutesHfxHereUpToAThousandKgOfAirPerKg) {
 }
 
 }  // namespace
+
+// Near-tie states: the two-phase search ends with residuals within round-off
+// of zero, where accepting only strictly positive residuals let the last bits
+// decide. With a strict "both residuals above 0" rule the seven air masses
+// (the state's, and 1 to 3 ulps either side) gave the paths in the comment
+// (0 two-phase, 1 vapour only, 3 no result); each now gives one path and one
+// cloud temperature.
+TEST(Hfthrm, BranchDoesNotDependOnTheLastBitsOfTheAirMass) {
+    struct Tie {
+        In in;
+        const char* strict_paths;  // for the record: what the strict rule gave
+    };
+    const Tie ties[] = {
+        {{1.5384799172439254, 0.028812628903238914, 282.29415453993613, 2.7925621266604077, 266.86793887098452, 7.2677269614459226, 0.0}, "0101111"},
+        {{145.39576230464087, 0.20200413207319737, 286.64903355539815, 43649.932307453804, 256.42322989242808, 1.4216799370860793, 0.0}, "3000000"},
+        {{2.29278152508844, 0.84828538129411546, 286.88474296720466, 7.4657015079302269, 272.70365034358281, 15.798765738547878, 0.0}, "0033333"},
+        {{416.98519008158326, 0.5749738087460986, 288.16388922509066, 863.86456665765468, 260.38395665325203, 45.50964226265706, 0.0}, "3303000"},
+        {{637.22146255997961, 0.62884745168804723, 255.57444611391531, 3540.314630195347, 254.35949607190784, 41.633127607983333, 0.0}, "0333303"},
+        {{0.13025796245648155, 0.88424522627124236, 258.33572580467063, 0.59145643102620971, 279.8736217362457, 0.40053733197124497, 0.0}, "0000111"},
+        {{12.075350289201392, 0.23549880435116685, 268.95063862468879, 38.281431598991425, 254.63759887137329, 55.648235419092316, 0.0}, "3030033"},
+        {{863.30575365826212, 0.67820323279395911, 289.10129986804225, 126750.94404807726, 251.04161656680213, 26.006208101686727, 0.0}, "3300300"},
+        {{0.29796251461116197, 0.15919390581001203, 264.05930652066723, 1.034163894688475, 250.19717502885527, 86.538857484863357, 0.0}, "3333330"},
+        {{44.52021903392864, 0.75540528451601308, 287.36951634077366, 222.59378226686567, 250.64335765070845, 77.740857752086001, 0.0}, "0000011"},
+    };
+    for (const Tie& tie : ties) {
+        SCOPED_TRACE(describe(tie.in) + " strict rule: " + tie.strict_paths);
+        In in = tie.in;
+        for (int k = 0; k < 3; ++k) in.air = std::nextafter(in.air, 0.0);
+        CloudState first;
+        HfPath first_path = HfPath::no_result;
+        for (int k = 0; k < 7; ++k) {
+            CloudState cs = make(in);
+            const HfReport r = thermo::hf_cloud(cs, HfLimits{});
+            EXPECT_EQ(r.path, HfPath::two_phase) << "ulp " << k - 3;
+            if (k == 0) {
+                first = cs;
+                first_path = r.path;
+            } else {
+                EXPECT_EQ(r.path, first_path) << "ulp " << k - 3;
+                EXPECT_NEAR(cs.cloud_temp, first.cloud_temp, 1e-9 * first.cloud_temp) << "ulp " << k - 3;
+                EXPECT_NEAR(cs.cloud_density, first.cloud_density, 1e-6 * first.cloud_density) << "ulp " << k - 3;
+            }
+            in.air = std::nextafter(in.air, 1e300);
+        }
+    }
+}
+
+// The round-off bound is relative to the residual's scale and never a
+// licence for a residual that is not finite.
+TEST(HfthrmSteps, RoundOffBoundScalesWithTheTermsOfTheResidual) {
+    const double eps = std::numeric_limits<double>::epsilon();
+    EXPECT_DOUBLE_EQ(thermo::hf_round_off_bound(1.0, 0.0, 1.0, 1.0), thermo::kRoundOffUlps * eps * 2.0);
+    // Terms 1000 times the reference amount: a 1000 times wider band.
+    EXPECT_DOUBLE_EQ(thermo::hf_round_off_bound(500.0, 500.0, 1.0, 1.0), thermo::kRoundOffUlps * eps * 1001.0);
+    EXPECT_LT(thermo::hf_round_off_bound(500.0, 500.0, 1.0, 1.0), 1e-8);  // far inside the 0.01 tolerance
+    EXPECT_EQ(thermo::hf_round_off_bound(1.0, std::numeric_limits<double>::infinity(), 1.0, 1.0), 0.0);
+    EXPECT_EQ(thermo::hf_round_off_bound(1.0, std::nan(""), 1.0, 1.0), 0.0);
+    EXPECT_EQ(thermo::hf_round_off_bound(1.0, 1.0, 1.0, 0.0), 0.0);
+}

@@ -54,7 +54,7 @@ TEST(WaterCorrelations, DewPointInvertsTheSaturationPressure) {
 // MIXENTH
 
 TEST(Mixenth, SumsTheSevenTerms) {
-    // Expected values evaluated from the correlations as written, with the
+    // Expected values evaluated from each correlation's formula, with the
     // chlorine fixture's HLIQ (H0 = 0 at 273.15 K), DHVAP (Watson, equal to
     // dH1 = 287833 J/kg at T1 = 239.18 K) and heat of fusion 90268 J/kg.
     const double hliq250 = -22001.128035001864;

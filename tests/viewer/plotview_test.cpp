@@ -3,8 +3,10 @@
 #include "viewer/plotview.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -234,6 +236,55 @@ TEST_F(PlotviewTest, RedrawOfAFileWrittenByTheRunIsTheSamePicture) {
         std::istringstream keyboard("");
         ASSERT_EQ(viewer::run_plotview(keyboard), 0);
         EXPECT_TRUE(slurp(plot::kPictureName) == shown);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG file decoded to RGB by libpng; empty when it cannot be read.
+std::vector<std::uint8_t> picture_rgb(const fs::path& p, std::uint32_t& w, std::uint32_t& h) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, p.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    w = image.width;
+    h = image.height;
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    return rgb;
+}
+
+// Regression pins: the pictures of three plot files as the renderer drew them
+// (with the map's one scale in x and y and its true-length scale bar) before
+// its fill, text and picture encoding were made faster (a puff, a
+// straight plume, and a plume bent by the wind meander whose first inner
+// point lies outside the outline, so that the fill tries the next point).
+// Every pixel must stay the same.
+TEST_F(PlotviewTest, PicturesArePixelForPixelThoseOfTheReferenceRenderer) {
+    for (const char* name : {"puff", "plume", "meander_plume"}) {
+        SCOPED_TRACE(name);
+        fs::remove("TSTDSPLT.DAT");
+        use_fixture(std::string(name) + "_TSTDSPLT.DAT");
+        std::istringstream keyboard("\n");
+        ASSERT_EQ(viewer::run_plotview(keyboard), 0);
+        std::uint32_t w = 0, h = 0, rw = 0, rh = 0;
+        const std::vector<std::uint8_t> got = picture_rgb("TSTDSPLT.PNG", w, h);
+        const std::vector<std::uint8_t> want =
+            picture_rgb(fs::path(DM_TEST_FIXTURES) / "plot" / "reference" / (std::string(name) + ".png"), rw, rh);
+        ASSERT_FALSE(want.empty());
+        ASSERT_FALSE(got.empty());
+        ASSERT_EQ(w, rw);
+        ASSERT_EQ(h, rh);
+        std::size_t differ = 0, first = got.size();
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (got[i] != want[i]) {
+                ++differ;
+                if (first == got.size()) first = i / 3;
+            }
+        EXPECT_EQ(differ, 0u) << "first differing pixel " << first % w << "," << first / w;
     }
 }
 

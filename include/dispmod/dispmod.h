@@ -1,0 +1,268 @@
+// The dispersion model as a C++ library.
+//
+//   dispmod::Data data = dispmod::Data::load();          // property files, configuration
+//   dispmod::Case c;                                     // a release, its weather, its contour
+//   c.chemical = "CLX"; c.release = dispmod::Release::Puff; c.amount = 1000.0; ...
+//   dispmod::Result r = dispmod::run_case(c, data);      // track grid, footprint, summary
+//   if (!r.ok()) std::cerr << r.error.detail << '\n';
+//
+// `Data` is loaded once and is read-only afterwards: any number of threads may
+// run cases on one `Data` at the same time. `run_case` keeps everything it
+// works on in its own locals, reads no file and writes none (the wind
+// directions of a meander come in the `Case`). A case that cannot be run
+// gives a `Result` whose `error` carries the message line and the longer
+// explanation `dispmod` itself gives for the same input.
+//
+// Units are SI and carried in the field names: _K kelvin, _m metres, _s
+// seconds, _h clock hours, _deg degrees, _Pa pascal, _pct percent, _ppm ppm
+// by volume, _ppm_s ppm-seconds. `amount` and `initial_air` are kg for a puff
+// and kg/s for a plume, `heat_added` J or W likewise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dispmod {
+
+inline constexpr int kGridRows = 100;     // rows of the track grid (row 1 = header)
+inline constexpr int kGridCols = 40;      // values per row
+inline constexpr int kFootprintPoints = 100;
+inline constexpr int kOffsets = 16;       // crosswind offsets of the grid
+
+enum class Release { Puff = 1, Plume = 2 };
+enum class Contour { Concentration = 0, Dose = 1 };
+enum class WindMode { Steady = 0, Meander = 1 };
+
+// Wind directions against clock time for the wind meander (the content of
+// WINDIR.DAT): the first direction holds at `start_h`, one more every
+// `step_min` minutes.
+struct WindDirections {
+    double start_h = 0.0;
+    double step_min = 0.0;
+    std::vector<double> from_deg;  // direction the wind comes from, at most 1500
+};
+
+// One case: every value of the input deck that the model reads, by name.
+// The defaults are those of a blank deck except where a blank value cannot
+// be run (stated per field).
+struct Case {
+    std::string title;                  // free text (40 characters kept)
+    std::string chemical = "CLX";       // chemical code (<code>PROP.DAT) or display name ("chlorine", any case)
+    Release release = Release::Puff;
+    double amount = 0.0;                // kg (puff) or kg/s (plume)
+    double release_temperature_K = 0.0;
+    double liquid_fraction = 0.0;       // 0..1
+    double initial_air = 0.0;           // kg (puff) or kg/s (plume) of air mixed in at the start
+    double initial_radius_m = 0.0;      // radius of the puff, half-width of the plume
+    double heat_added = 0.0;            // J (puff) or W (plume)
+    double pretravel_distance_m = 0.0;
+    double pretravel_speed_m_s = 0.0;
+
+    double ambient_temperature_K = 0.0;
+    double relative_humidity_pct = 0.0;
+    double pressure_Pa = 101325.0;
+    double wind_speed_m_s = 0.0;        // at 10 m
+    double friction_velocity_m_s = 0.0;
+    double wind_from_deg = 270.0;       // steady wind: the direction it comes from
+    double stability_crosswind = 4.0;   // 1..6 = Pasquill A..F (crosswind spread)
+    double stability_vertical = 4.0;    // 1..6 = Pasquill A..F (vertical spread)
+    double roughness_m = 0.0;
+    double ground_temperature_K = 0.0;
+    double averaging_time = 10.0;       // averaging time of the crosswind spread (10.0: no correction)
+
+    double level_ppm = 0.0;             // level of concern; 0.0 = the chemical's default
+    Contour contour = Contour::Concentration;
+    double dose_ppm_s = 0.0;            // dose of concern, for a dose contour
+    // Which profile is contoured and how the dose is accumulated (the deck's
+    // four dose options o1..o4); {1,0,0,0} a concentration contour, {1,0,1,0}
+    // a dose contour.
+    std::array<std::int32_t, 4> dose_options{1, 0, 0, 0};
+
+    double release_clock_h = 0.0;       // clock time the release starts
+    double cutoff_clock_h = 0.0;        // the footprint keeps what the cloud reaches by then
+    WindMode wind = WindMode::Steady;
+    WindDirections directions;          // for WindMode::Meander
+
+    // Values of the deck that no calculation reads, kept so a case converts
+    // back to the same deck.
+    std::int32_t weather_class = 0;     // record 4, value 1
+};
+
+// Why a case was not run: `message` is the message-line text, `detail` the
+// explanation on standard error, as `dispmod` gives them; `status` the exit
+// status `dispmod` would end with (1 a case that cannot be run as given, 2 a
+// file that is missing or cannot be read).
+struct Error {
+    std::int32_t status = 0;
+    std::string message;
+    std::string detail;
+};
+
+// The chemical property files and the start-up configuration, loaded once.
+class Data {
+public:
+    // Loads UNITsi.DAT, UNITS.DAT, crashflg.dat and every <code>PROP.DAT of
+    // `folder` (and of its chemicals/ subfolder), and the levels of concern of
+    // chemicals/chemicals.json when present. Without a folder: $DISPMOD_DATA,
+    // else the installed data folder beside the program, else the build's.
+    // A missing or unreadable file throws dispmod::DataError naming it.
+    static Data load(const std::optional<std::filesystem::path>& folder = std::nullopt);
+
+    // Codes of the chemicals loaded, sorted.
+    std::vector<std::string> chemicals() const;
+    // The folder the data came from.
+    const std::filesystem::path& folder() const;
+
+    Data(Data&&) noexcept;
+    Data& operator=(Data&&) noexcept;
+    ~Data();
+
+    struct Impl;
+    const Impl& impl() const { return *impl_; }
+
+private:
+    explicit Data(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A level set for threat zones.
+enum class LevelSet { Default, AEGL, ERPG, PAC, Custom };
+
+// One threat zone to contour: a concentration level with its name and source.
+struct ZoneLevel {
+    std::string name;     // e.g. "AEGL-2 60min", "ERPG-3", "PAC-1", "level 1"
+    double ppm = 0.0;
+    std::string source;   // the document it was read in ("" for custom levels)
+    int tier = 0;         // 1, 2 or 3: the level of the set (0 for the case's own contour)
+};
+
+struct Options {
+    // Threat zones contoured besides the case's own contour; none by default.
+    bool zones = false;
+    LevelSet level_set = LevelSet::Default;  // Default: AEGL, else ERPG, else PAC, per level
+    std::string duration = "60min";          // AEGL duration: 10min, 30min, 60min, 4h, 8h
+    std::vector<double> custom_ppm;          // LevelSet::Custom: levels 1, 2, 3 (ppm)
+    // false (the default): every zone is contoured from one run followed down
+    // to the lowest zone level: one dispersion, and the zones nest exactly.
+    // Higher zones then rest on the rows of that grid, which are spread to
+    // the lowest level's end: their distances and areas differ from a run at
+    // their level alone by typically under 2 % (up to 10 % where the levels
+    // span a factor of 100 or more). true: each zone from a run followed
+    // down to its own level (one dispersion per zone, each zone equal to a
+    // run at its level alone; nesting then holds only to that grid spacing).
+    bool grid_per_zone = false;
+    // Model options, off by default (dispmod's DISPMOD_OPTIONS words):
+    // passive_wind ("passive-wind"): a plume's passive phase carried at the
+    // mean wind over its own depth, the mass flux kept through the
+    // transition; dense_vertical ("dense-vertical"): a dense row's ground
+    // value takes its vertical dilution from the cloud height only, and the
+    // passive sigma-z counts from a virtual source at the transition row.
+    // docs/VALIDATION.md shows what each does against field trials.
+    bool passive_wind = false;
+    bool dense_vertical = false;
+};
+
+// The footprint table of one contour: point 1 is the source row, the last
+// point ends the hazard zone.
+struct FootprintTable {
+    std::int32_t count = 0;
+    double level = 0.0;  // ppm or ppm-s
+    std::array<double, kFootprintPoints> distance_m{}, half_width_m{}, time_s{};
+};
+
+// The footprint laid on the ground (x east, y north, metres from the source).
+struct Ground {
+    std::array<double, kFootprintPoints> left_x{}, left_y{}, right_x{}, right_y{};
+    std::array<double, kFootprintPoints> centre_x{}, centre_y{}, half_width{}, row_time{};
+    std::int32_t rows = 0;
+    bool truncated = false;  // the wind-change cut-off dropped rows
+    double extent_x_m = 0.0, extent_y_m = 0.0;  // the plot's extents
+};
+
+struct Summary {
+    double max_hazard_distance_m = 0.0;
+    double max_hazard_width_m = 0.0;
+    double hazard_area_m2 = 0.0;
+};
+
+// One contoured level: the case's own contour, or a threat zone.
+struct Footprint {
+    ZoneLevel level;     // for the case's own contour: name "contour", the level drawn
+    FootprintTable table;
+    Ground ground;
+    Summary summary;
+};
+
+// The track grid: 100 rows by 40 values (row 1 the header: value 2 the row
+// count, 3 the transition row, 4 1.0 puff / 2.0 plume, 9..24 and 25..40 the
+// crosswind offsets; rows 2..n: 1 time s, 2 distance m, 3 speed m/s, 4 peak
+// concentration ppm, 5 radius or half-width m, 6 height m, 7 peak dose ppm-s,
+// 8 top-hat concentration, 9..24 crosswind concentrations, 25..40 crosswind
+// doses). Indices are 1-based.
+struct TrackGrid {
+    std::int32_t n = 0;
+    double level_ppm = 0.0;  // the level of concern the cloud was followed down to
+    std::array<double, kGridRows * kGridCols> values{};
+    double at(int row, int col) const {
+        return values[static_cast<std::size_t>((col - 1) * kGridRows + (row - 1))];
+    }
+};
+
+struct Result {
+    std::optional<Error> error;   // set when the case was not run
+    Release release = Release::Puff;
+    std::string chemical_name;    // display name from the property file
+    TrackGrid grid;
+    Footprint contour;            // the case's own contour (what dispmod reports and plots)
+    std::vector<Footprint> zones; // threat zones, lowest level (largest zone) first
+    std::int32_t transition_row = 0;       // last dense-phase row of the grid
+    double transition_distance_m = 0.0;
+    double cloud_duration_s = 0.0;         // time of the grid's last row
+    std::vector<std::string> warnings;
+
+    bool ok() const { return !error.has_value(); }
+};
+
+// Runs one case. Thread-safe: `data` is only read.
+Result run_case(const Case& c, const Data& data, const Options& options = {});
+
+// Draws the threat zones of `r` on one map, nested (level 1 yellow, level 2
+// orange, level 3 red), with the source, a legend and a scale bar, and writes
+// it whole to `png` (TSTZONES.PNG). Nothing on success; else the error:
+// status 1 no zones, 2 the file cannot be written, 3 no graphics mode.
+std::optional<Error> write_zone_map(const Result& r, const std::filesystem::path& png);
+
+// Adds the threat zones of `r` to the RESULT.json at `result_json` (the file
+// dispmod wrote for the same case): one entry per zone appended to its
+// "zones" array, in the shape of the file's own zone entry, with the zone's
+// level name and tier; entries a previous call added are replaced, the
+// file's own entry and every other key are kept. The file is rewritten whole
+// through a temporary file beside it and a rename. Nothing on success; else
+// the error: status 1 `r` holds no zones (or was not run), 2 the file is
+// missing, is not a result file or cannot be written.
+std::optional<Error> add_zones_to_result(const Result& r, const std::filesystem::path& result_json);
+
+// The code of a chemical given by its code or its display name (any case,
+// blanks around it ignored); "" when the data hold no such chemical.
+std::string chemical_code(const std::string& code_or_name, const Data& data);
+
+// Normal boiling point of `chemical` at `pressure_Pa` (K, the property
+// data's saturation temperature); 0.0 when the data do not give one.
+double boiling_point_K(const std::string& chemical, const Data& data, double pressure_Pa = 101325.0);
+
+// The zone levels `options` selects for `chemical` (levels 1, 2, 3 in that
+// order; a level with no value in the set is left out). Empty when the data
+// hold no levels for it.
+std::vector<ZoneLevel> zone_levels(const std::string& chemical, const Data& data, const Options& options);
+
+}  // namespace dispmod

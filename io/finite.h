@@ -1,0 +1,35 @@
+// No result from a state that is not finite.
+//
+// A value that is not a finite number (NaN or an infinity) is never written
+// to a result file nor converted to an integer: the check below ends the
+// computation with NonFiniteError, whose message names the quantity, the row
+// and the likely cause. dispmod reports it on standard error and exits with
+// kNonFiniteStatus, writing nothing more.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace io {
+
+// Exit status when the computation reached a value that is not finite (the
+// status of a case that cannot be run as given).
+inline constexpr int kNonFiniteStatus = 1;
+
+class NonFiniteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Likely cause named when a value of the model's results is not finite.
+inline constexpr std::string_view kModelCause =
+    "the model met a cloud or air state it cannot follow (an atmosphere, source or release amount "
+    "outside what the model covers)";
+
+// Throws NonFiniteError "<where>: row <row>: <quantity> is NaN (not a finite
+// number); likely cause: <cause>; no result is written" when `v` is not
+// finite; `row` 0 leaves the row out.
+void require_finite(double v, std::string_view where, std::string_view quantity, int row, std::string_view cause);
+
+}  // namespace io

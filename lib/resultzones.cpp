@@ -1,0 +1,111 @@
+// The threat zones of a library run added to a RESULT.json that dispmod
+// wrote: each zone becomes one more entry of "zones", built by run/'s own
+// pieces of a zone entry so the shapes stay the same.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "dispmod/dispmod.h"
+#include "io/records.h"
+#include "model/grid.h"
+#include "run/resultjson.h"
+
+namespace dispmod {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+
+model::FootprintArrays arrays_of(const Ground& g) {
+    model::FootprintArrays fp;
+    fp.left_x = g.left_x;
+    fp.left_y = g.left_y;
+    fp.right_x = g.right_x;
+    fp.right_y = g.right_y;
+    fp.centre_x = g.centre_x;
+    fp.centre_y = g.centre_y;
+    fp.half_width = g.half_width;
+    fp.row_time = g.row_time;
+    fp.footprint_rows = g.rows;
+    fp.truncation_flag = g.truncated ? 1.0 : 0.0;
+    return fp;
+}
+
+Json zone_entry(const Result& r, const Footprint& z, const model::TrackGrid& grid) {
+    Json e;
+    e["name"] = z.level.name;
+    e["tier"] = z.level.tier;
+    Json c;
+    c["kind"] = "concentration";
+    c["level"] = number(z.level.ppm);
+    c["unit"] = "ppm";
+    c["level_source"] = "threat zone";
+    c["level_origin"] = z.level.source.empty() ? std::string("level given in the case file") : z.level.source;
+    e["contour"] = std::move(c);
+    const model::FootprintArrays fp = arrays_of(z.ground);
+    const int n = std::clamp<int>(fp.footprint_rows, 0, model::kPoints);
+    Json s;
+    s["max_hazard_distance_m"] = number(z.summary.max_hazard_distance_m);
+    s["max_hazard_width_m"] = number(z.summary.max_hazard_width_m);
+    s["hazard_area_m2"] = number(z.summary.hazard_area_m2);
+    s["cloud_duration_s"] = number(r.cloud_duration_s);
+    s["footprint_duration_s"] = n >= 1 ? number(fp.row_time[static_cast<std::size_t>(n - 1)]) : Json(nullptr);
+    s["transition"] = run::transition_json(&grid);
+    s["truncated"] = z.ground.truncated;
+    e["summary"] = std::move(s);
+    e["footprint"] = run::footprint_json(r.release == Release::Plume ? 2 : 1, &fp);
+    return e;
+}
+
+}  // namespace
+
+std::optional<Error> add_zones_to_result(const Result& r, const std::filesystem::path& result_json) {
+    const std::string name = result_json.filename().string();
+    if (!r.ok() || r.zones.empty()) return Error{1, "", name + ": there are no threat zones to add"};
+    Json doc;
+    {
+        std::ifstream f(result_json, std::ios::binary);
+        if (!f) return Error{io::kFileErrorStatus, "", name + ": file is missing or cannot be read"};
+        try {
+            doc = Json::parse(f);
+        } catch (const Json::exception& e) {
+            return Error{io::kFileErrorStatus, "", name + ": not a readable result file (" + e.what() + ")"};
+        }
+    }
+    if (!doc.is_object() || doc.value("format", std::string()) != "dispmod-result" || !doc.contains("zones") ||
+        !doc["zones"].is_array())
+        return Error{io::kFileErrorStatus, "", name + ": not a dispmod result file with a \"zones\" array"};
+
+    // The case's track grid in the model's form (transition row and cloud
+    // duration come from it).
+    auto grid = std::make_unique<model::TrackGrid>();
+    grid->n = r.grid.n;
+    grid->level = r.grid.level_ppm;
+    grid->g = r.grid.values;
+
+    Json zones = Json::array();
+    for (const Json& z : doc["zones"])
+        if (!z.is_object() || !z.contains("tier")) zones.push_back(z);  // the file's own zones
+    for (const Footprint& z : r.zones) zones.push_back(zone_entry(r, z, *grid));
+    doc["zones"] = std::move(zones);
+    if (doc.contains("warnings") && doc["warnings"].is_array())
+        for (const std::string& w : r.warnings) {
+            const std::string text = "threat zones: " + w;
+            bool have = false;
+            for (const Json& x : doc["warnings"]) have = have || (x.is_string() && x.get<std::string>() == text);
+            if (!have) doc["warnings"].push_back(text);
+        }
+    try {
+        run::write_json_file(result_json, doc);
+    } catch (const io::FileError& e) {
+        return Error{io::kFileErrorStatus, "", e.what()};
+    }
+    return std::nullopt;
+}
+
+}  // namespace dispmod

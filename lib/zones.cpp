@@ -1,0 +1,92 @@
+// Threat-zone levels: levels 1, 2 and 3 of one level set for a chemical,
+// from the levels of concern the data handle read in chemicals.json.
+//
+// The default set takes, for each of the three levels, the AEGL of the chosen
+// duration (the US emergency-planning levels, final for every toxic chemical
+// here), else the ERPG, else the DOE PAC (which fills gaps in both, as the
+// PAC tables themselves do). A level the chemical has no value for in the
+// set is left out.
+#include <algorithm>
+
+#include "dispmod/dispmod.h"
+#include "io/records.h"
+#include "lib/impl.h"
+
+namespace dispmod {
+
+namespace {
+
+const Data::Impl::Level* find_level(const std::vector<Data::Impl::Level>& levels, const std::string& name) {
+    for (const auto& l : levels)
+        if (l.name == name) return &l;
+    return nullptr;
+}
+
+std::string family_name(LevelSet set, int k, const std::string& duration) {
+    const std::string n = std::to_string(k);
+    switch (set) {
+        case LevelSet::AEGL: return "AEGL-" + n + "_" + duration;
+        case LevelSet::ERPG: return "ERPG-" + n;
+        case LevelSet::PAC: return "PAC-" + n;
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::vector<ZoneLevel> zone_levels(const std::string& chemical, const Data& data, const Options& options) {
+    std::vector<ZoneLevel> out;
+    if (options.level_set == LevelSet::Custom) {
+        int k = 0;
+        for (double ppm : options.custom_ppm) {
+            ++k;
+            if (ppm > 0.0) out.push_back({"level " + std::to_string(k), ppm, "", k});
+        }
+        return out;
+    }
+    const auto& all = data.impl().levels;
+    const auto it = all.find(io::pad(chemical, 3));
+    if (it == all.end()) return out;
+    for (int k = 1; k <= 3; ++k) {
+        std::vector<LevelSet> order;
+        if (options.level_set == LevelSet::Default) order = {LevelSet::AEGL, LevelSet::ERPG, LevelSet::PAC};
+        else order = {options.level_set};
+        for (LevelSet set : order) {
+            const std::string name = family_name(set, k, options.duration);
+            if (const auto* l = find_level(it->second, name); l != nullptr && l->ppm > 0.0) {
+                std::string shown = name;
+                std::replace(shown.begin(), shown.end(), '_', ' ');
+                out.push_back({shown, l->ppm, l->source, k});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string chemical_code(const std::string& code_or_name, const Data& data) {
+    const Data::Impl& d = data.impl();
+    auto upper = [](std::string v) {
+        const auto a = v.find_first_not_of(' '), b = v.find_last_not_of(' ');
+        v = a == std::string::npos ? std::string() : v.substr(a, b - a + 1);
+        for (char& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return v;
+    };
+    const std::string want = upper(code_or_name);
+    for (std::size_t k = 0; k < d.cache.size(); ++k)
+        if (std::string(io::rtrim(d.cache[k].code)) == want || upper(d.names[k]) == want) return d.cache[k].code;
+    return {};
+}
+
+double boiling_point_K(const std::string& chemical, const Data& data, double pressure_Pa) {
+    const Data::Impl& d = data.impl();
+    const std::string code = io::pad(chemical, 3);
+    const bool have = std::any_of(d.cache.begin(), d.cache.end(),
+                                  [&](const props::ChemicalRecords& r) { return r.code == code; });
+    if (!have) return 0.0;
+    props::PropertyStore store = d.base;
+    store.cache = &d.cache;
+    return props::TSAT(store, code, pressure_Pa);
+}
+
+}  // namespace dispmod

@@ -1,0 +1,312 @@
+// PNG encoder for the adapter's screen. See png_encoder.h.
+#include "plot/png_encoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plot {
+
+namespace {
+
+// --- Deflate with the fixed Huffman codes (RFC 1951, 3.2.5 and 3.2.6) -------
+
+// A code as it goes into the bit stream: `bits` (first bit in bit 0) of
+// length `n`.
+struct Code {
+    std::uint32_t bits = 0;
+    int n = 0;
+};
+
+constexpr std::uint32_t reverse_bits(std::uint32_t v, int n) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < n; ++i) r |= ((v >> i) & 1U) << (n - 1 - i);
+    return r;
+}
+
+// Fixed literal/length code of symbol s (0..287): Huffman codes are sent
+// from their most significant bit on, hence the reversal.
+constexpr Code fixed_code(int s) {
+    if (s < 144) return {reverse_bits(0x30U + static_cast<std::uint32_t>(s), 8), 8};
+    if (s < 256) return {reverse_bits(0x190U + static_cast<std::uint32_t>(s - 144), 9), 9};
+    if (s < 280) return {reverse_bits(static_cast<std::uint32_t>(s - 256), 7), 7};
+    return {reverse_bits(0xC0U + static_cast<std::uint32_t>(s - 280), 8), 8};
+}
+
+constexpr std::array<Code, 256> make_literals() {
+    std::array<Code, 256> t{};
+    for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = fixed_code(v);
+    return t;
+}
+
+// Length codes 257..285: first length of each code and its extra bits.
+constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 258;
+constexpr int kDistanceOneBits = 5;  // distance code 0 (distance 1): five zero bits, no extra bits
+
+// A whole back-reference of length 3..258 at distance 1: length code, its
+// extra bits (sent as a plain number, low bit first), the distance code.
+constexpr std::array<Code, kMaxMatch + 1> make_matches() {
+    std::array<Code, kMaxMatch + 1> t{};
+    for (int len = kMinMatch; len <= kMaxMatch; ++len) {
+        int k = 28;
+        while (kLengthBase[static_cast<std::size_t>(k)] > len) --k;
+        const Code c = fixed_code(257 + k);
+        const int extra = kLengthExtra[static_cast<std::size_t>(k)];
+        const std::uint32_t extra_value = static_cast<std::uint32_t>(len - kLengthBase[static_cast<std::size_t>(k)]);
+        t[static_cast<std::size_t>(len)] = {c.bits | (extra_value << c.n), c.n + extra + kDistanceOneBits};
+    }
+    return t;
+}
+
+constexpr std::array<Code, 256> kLiterals = make_literals();
+constexpr std::array<Code, kMaxMatch + 1> kMatches = make_matches();
+constexpr Code kEndOfBlock = fixed_code(256);
+
+// Bits gathered in a 64-bit word and handed on in 32-bit steps through a
+// small staging buffer.
+struct BitWriter {
+    std::vector<std::uint8_t>& out;
+    std::uint64_t acc = 0;
+    int n = 0;
+    std::array<std::uint8_t, 4096> stage{};
+    std::size_t staged = 0;
+
+    void put(Code c) {
+        acc |= static_cast<std::uint64_t>(c.bits) << n;
+        n += c.n;
+        if (n >= 32) {
+            if (staged + 4 > stage.size()) drain();
+            if constexpr (std::endian::native == std::endian::little) {
+                const std::uint32_t word = static_cast<std::uint32_t>(acc);
+                std::memcpy(stage.data() + staged, &word, 4);
+                staged += 4;
+            } else {
+                for (int k = 0; k < 4; ++k) stage[staged++] = static_cast<std::uint8_t>(acc >> (8 * k));
+            }
+            acc >>= 32;
+            n -= 32;
+        }
+    }
+    void drain() {
+        out.insert(out.end(), stage.begin(), stage.begin() + static_cast<std::ptrdiff_t>(staged));
+        staged = 0;
+    }
+    void finish() {
+        for (; n > 0; n -= 8, acc >>= 8) {
+            if (staged == stage.size()) drain();
+            stage[staged++] = static_cast<std::uint8_t>(acc);
+        }
+        n = 0;
+        drain();
+    }
+};
+
+// --- Adler-32 (RFC 1950, 8.2) --------------------------------------------
+
+constexpr std::uint64_t kAdlerBase = 65521;
+
+// Run-length coder over the image data: each change of byte value is sent as
+// a literal, the repeats that follow as back-references of distance 1. The
+// Adler-32 sums s1, s2 are kept below the base after every step.
+struct RunCoder {
+    BitWriter bw;
+    std::uint64_t s1 = 1, s2 = 0;
+    int value = -1;             // byte value of the current run (none yet)
+    std::uint64_t repeats = 0;  // bytes of the run after its literal
+
+    void end_run() {
+        if (repeats == 0) return;
+        const std::uint32_t a = adler32_run(static_cast<std::uint32_t>((s2 << 16) | s1), static_cast<std::uint8_t>(value), repeats);
+        s1 = a & 0xFFFFU;
+        s2 = a >> 16;
+        while (repeats >= kMinMatch) {
+            const std::uint64_t m = std::min<std::uint64_t>(repeats, kMaxMatch);
+            bw.put(kMatches[static_cast<std::size_t>(m)]);
+            repeats -= m;
+        }
+        for (; repeats > 0; --repeats) bw.put(kLiterals[static_cast<std::size_t>(value)]);
+    }
+
+    void literal(std::uint8_t b) {
+        bw.put(kLiterals[b]);
+        s1 += b;
+        if (s1 >= kAdlerBase) s1 -= kAdlerBase;
+        s2 += s1;
+        if (s2 >= kAdlerBase) s2 -= kAdlerBase;
+    }
+
+    void feed(const std::uint8_t* p, std::size_t n) {
+        std::size_t i = 0;
+        while (i < n) {
+            if (p[i] != value) {
+                end_run();
+                value = p[i];
+                literal(p[i]);
+                ++i;
+                continue;
+            }
+            // Extend the run over the bytes that repeat its value.
+            std::size_t j = i + 1;
+#if defined(__SSE2__)
+            const __m128i pattern = _mm_set1_epi8(static_cast<char>(value));
+            for (; j + 16 <= n; j += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+                const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern)));
+                if (same != 0xFFFFU) {
+                    j += static_cast<std::size_t>(std::countr_one(same));
+                    break;
+                }
+            }
+            if (j + 16 > n)
+#endif
+                while (j < n && p[j] == value) ++j;
+            repeats += j - i;
+            i = j;
+        }
+    }
+
+    std::uint32_t adler() const { return static_cast<std::uint32_t>((s2 << 16) | s1); }
+};
+
+// Packs a row of palette indices two to a byte, the left pixel in the high nibble.
+void pack_row(const std::uint8_t* src, std::size_t nx, std::uint8_t* dst) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i low4 = _mm_set1_epi8(0x0F), low8 = _mm_set1_epi16(0x00FF);
+    for (; x + 32 <= nx; x += 32) {
+        // In each 16-bit lane (left, right): the low byte becomes left << 4 | right.
+        __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), low4);
+        __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 16)), low4);
+        a = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(a, 4), _mm_srli_epi16(a, 8)), low8);
+        b = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(b, 4), _mm_srli_epi16(b, 8)), low8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x / 2), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; x + 1 < nx; x += 2) dst[x / 2] = static_cast<std::uint8_t>(((src[x] & 15) << 4) | (src[x + 1] & 15));
+    if (x < nx) dst[x / 2] = static_cast<std::uint8_t>((src[x] & 15) << 4);
+}
+
+// out = cur - above, byte by byte modulo 256.
+void up_filter(const std::uint8_t* cur, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(c, a));
+    }
+#endif
+    for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - above[i]);
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+// Appends a chunk of type `type` whose data are out[data_start..end); the
+// length goes before them, so the caller leaves 8 bytes for length and type.
+void close_chunk(std::vector<std::uint8_t>& out, std::size_t start, const char (&type)[5]) {
+    const std::size_t len = out.size() - start - 8;
+    const std::uint32_t l = static_cast<std::uint32_t>(len);
+    const std::uint8_t head[8] = {static_cast<std::uint8_t>(l >> 24), static_cast<std::uint8_t>(l >> 16),
+                                  static_cast<std::uint8_t>(l >> 8),  static_cast<std::uint8_t>(l),
+                                  static_cast<std::uint8_t>(type[0]), static_cast<std::uint8_t>(type[1]),
+                                  static_cast<std::uint8_t>(type[2]), static_cast<std::uint8_t>(type[3])};
+    std::memcpy(out.data() + start, head, 8);
+    // The CRC covers the type and the data.
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + start + 4, static_cast<uInt>(len + 4));
+    put_u32(out, static_cast<std::uint32_t>(crc));
+}
+
+std::size_t open_chunk(std::vector<std::uint8_t>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + 8);
+    return start;
+}
+
+}  // namespace
+
+std::uint32_t adler32_run(std::uint32_t adler, std::uint8_t v, std::uint64_t n) {
+    // n bytes of value v: s1 grows by n v, s2 by n s1 + v n (n + 1) / 2.
+    std::uint64_t s1 = adler & 0xFFFFU, s2 = adler >> 16;
+    if (n < (1U << 24)) {  // no product can overflow 64 bits
+        s2 = (s2 + n * s1 + v * (n * (n + 1) / 2)) % kAdlerBase;
+        s1 = (s1 + n * v) % kAdlerBase;
+        return static_cast<std::uint32_t>((s2 << 16) | s1);
+    }
+    const std::uint64_t nm = n % kAdlerBase;
+    const std::uint64_t tri = n % 2 == 0 ? (n / 2 % kAdlerBase) * ((n + 1) % kAdlerBase) % kAdlerBase
+                                         : nm * ((n + 1) / 2 % kAdlerBase) % kAdlerBase;
+    s2 = (s2 + nm * s1 % kAdlerBase + v * tri % kAdlerBase) % kAdlerBase;
+    s1 = (s1 + nm * v) % kAdlerBase;
+    return static_cast<std::uint32_t>((s2 << 16) | s1);
+}
+
+std::vector<std::uint8_t> encode_palette_png(const std::uint8_t* pixels, int width, int height,
+                                             const Palette16& palette) {
+    std::vector<std::uint8_t> out;
+    if (width <= 0 || height <= 0) return out;
+    const std::size_t nx = static_cast<std::size_t>(width), ny = static_cast<std::size_t>(height);
+    const std::size_t stride = (nx + 1) / 2;
+    out.reserve(64 * 1024);
+
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    out.insert(out.end(), kSignature, kSignature + 8);
+
+    // IHDR: size, bit depth 4, colour type 3 (palette), deflate, no filter
+    // method beyond the standard one, not interlaced.
+    std::size_t c = open_chunk(out);
+    put_u32(out, static_cast<std::uint32_t>(width));
+    put_u32(out, static_cast<std::uint32_t>(height));
+    const std::uint8_t ihdr_rest[5] = {4, 3, 0, 0, 0};
+    out.insert(out.end(), ihdr_rest, ihdr_rest + 5);
+    close_chunk(out, c, "IHDR");
+
+    c = open_chunk(out);
+    for (const auto& rgb : palette) out.insert(out.end(), rgb.begin(), rgb.end());
+    close_chunk(out, c, "PLTE");
+
+    // IDAT: zlib header (deflate, 32 K window, fastest level; 0x7801 is a
+    // multiple of 31), one final block with the fixed codes, Adler-32.
+    c = open_chunk(out);
+    out.push_back(0x78);
+    out.push_back(0x01);
+    RunCoder rc{BitWriter{out}};
+    rc.bw.put({0b011, 3});  // BFINAL = 1, BTYPE = 01 (fixed Huffman codes)
+    // Every row is sent with the Up filter (each byte less the byte above
+    // it, the row above the first being zeros): where a row repeats the one
+    // above, as along the axes, frames and glyph stems, it becomes a run of
+    // zeros.
+    std::vector<std::uint8_t> above(stride, 0), packed(stride), row(stride + 1);
+    row[0] = 2;  // filter type Up
+    for (std::size_t y = 0; y < ny; ++y) {
+        pack_row(pixels + y * nx, nx, packed.data());
+        up_filter(packed.data(), above.data(), stride, row.data() + 1);
+        rc.feed(row.data(), row.size());
+        above.swap(packed);
+    }
+    rc.end_run();
+    rc.bw.put(kEndOfBlock);
+    rc.bw.finish();
+    put_u32(out, rc.adler());
+    close_chunk(out, c, "IDAT");
+
+    c = open_chunk(out);
+    close_chunk(out, c, "IEND");
+    return out;
+}
+
+}  // namespace plot

@@ -1,0 +1,34 @@
+// Target: the input deck reader, and the checks of a deck that was read.
+#include <memory>
+#include <sstream>
+
+#include "io/finite.h"
+#include "io/records.h"
+#include "model/driver.h"
+#include "run/atmosphere.h"
+#include "run/deck.h"
+#include "run/dispmod.h"
+#include "tests/fuzz/fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::enter_case_folder();
+    fuzz::put("DISP.INP", std::string_view(reinterpret_cast<const char*>(data), size));
+    std::istringstream in("\n");
+    std::ostringstream out;
+    run::Console con{in, out};
+    auto store = std::make_unique<props::PropertyStore>();
+    run::RunState rs;
+    run::SourceRecord src;
+    try {
+        props::PROPIN(*store);
+        read_input_deck(con, rs, src, *store, rs.deck_status);
+        if (rs.deck_status == 0) {
+            run::check_deck(rs);
+            run::check_deck_values(rs, src, model::level_of_concern_default(*store, rs.chem_code, rs.conc_level));
+            run::check_atmosphere(rs, src);
+            run::fold_release_mode(rs);
+        }
+    } catch (const io::FileError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Debian package installs and runs a case on this machine, then removes
+# cleanly. Installs into /usr, so it runs only as root under CI (CI=true);
+# elsewhere it reports itself skipped (exit status 77).
+#   deb_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 src=$2
+if [ "$(id -u)" -ne 0 ] || [ "${CI:-}" != "true" ]; then
+  echo "deb_test: skipped (needs root and CI=true: it installs into /usr)"
+  exit 77
+fi
+if dpkg-query -W -f='${Status}' dispmod 2>/dev/null | grep -q "install ok installed"; then
+  echo "deb_test: skipped (a dispmod package is already installed here)"
+  exit 77
+fi
+scratch=$(mktemp -d)
+trap 'dpkg -r dispmod >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+fail() { echo "deb_test: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+deb=$(ls "$scratch"/pkg/*.deb)
+dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i failed"; }
+[ -x /usr/bin/dispmod ] || fail "/usr/bin/dispmod missing after dpkg -i"
+
+mkdir -p "$scratch/case"
+cp /usr/share/dispmod/examples/chlorine-puff/DISP.INP /usr/share/dispmod/examples/chlorine-puff/WINDIR.DAT \
+   /usr/share/dispmod/examples/chlorine-puff/case.dat "$scratch/case/"
+(cd "$scratch/case" && env -u DISPMOD_DATA /usr/bin/dispmod </dev/null >screen.log 2>err.log) ||
+  fail "the installed dispmod failed: $(cat "$scratch/case/err.log")"
+for f in xxsavexx.out TSTDSPLT.DAT TSTDSPLT.PNG RERUN.BAT; do
+  [ -s "$scratch/case/$f" ] || fail "the run left no $f"
+done
+mkdir -p "$scratch/ref" && cp "$scratch/case/DISP.INP" "$scratch/case/WINDIR.DAT" "$scratch/case/case.dat" "$scratch/ref/"
+(cd "$scratch/ref" && DISPMOD_DATA="$src/data" "$build/run/dispmod" </dev/null >screen.log)
+cmp -s "$scratch/ref/xxsavexx.out" "$scratch/case/xxsavexx.out" || fail "the packaged run's report differs"
+
+dpkg -r dispmod >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r failed"; }
+[ ! -e /usr/bin/dispmod ] || fail "/usr/bin/dispmod left after dpkg -r"
+[ ! -e /usr/share/dispmod ] || fail "/usr/share/dispmod left after dpkg -r"
+echo "deb_test: $(basename "$deb") installed, ran the example, removed"

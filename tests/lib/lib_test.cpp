@@ -1,0 +1,383 @@
+// The library against dispmod: every example deck and a table of generated
+// decks run through dispmod (in-process, in a scratch folder) and through
+// run_case; the report block and the plot data file written from the
+// library's result equal dispmod's byte for byte, and a refused deck gives
+// the same status and message. Then: results from many threads equal the
+// sequential ones; threat zones nest and each equals a run at its level.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dispmod/dispmod.h"
+#include "lib/deck_case.h"
+#include "model/wind.h"
+#include "props/store.h"
+#include "run/deck.h"
+#include "run/dispmod.h"
+#include "plot/plotfile.h"
+#include "run/results.h"
+#include "run/windfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = DM_TEST_DATA;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> deck_lines(const fs::path& p) {
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(p));
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+// Puts `text` in columns col..col+len(text)-1 of record `rec` (1-based).
+void put(std::vector<std::string>& deck, int rec, int col, const std::string& text) {
+    std::string& l = deck[static_cast<std::size_t>(rec - 1)];
+    if (l.size() < static_cast<std::size_t>(col - 1 + static_cast<int>(text.size())))
+        l.resize(static_cast<std::size_t>(col - 1) + text.size(), ' ');
+    l.replace(static_cast<std::size_t>(col - 1), text.size(), text);
+}
+
+// A scratch folder made the current one for the life of the object.
+class Scratch {
+public:
+    Scratch() : old_(fs::current_path()) {
+        std::string t = (fs::temp_directory_path() / "lib_test_XXXXXX").string();
+        if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        dir_ = t;
+        fs::current_path(dir_);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path old_, dir_;
+};
+
+void write_deck(const fs::path& p, const std::vector<std::string>& deck) {
+    std::ofstream out(p, std::ios::binary);
+    for (const auto& l : deck) out << l << "\r\n";
+}
+
+struct DispmodRun {
+    int status = 0;
+    std::string err, report, plot;
+    dispmod::Case c;
+    run::RunState rs;
+};
+
+// dispmod on the deck in a fresh folder (with the examples' WINDIR.DAT and
+// case.dat), and the deck read back as a Case.
+DispmodRun run_dispmod(const std::vector<std::string>& deck) {
+    Scratch s;
+    write_deck("DISP.INP", deck);
+    fs::copy_file(kData / "WINDIR.DAT", "WINDIR.DAT");
+    fs::copy_file(kData / "case.dat", "case.dat");
+    DispmodRun out;
+    {
+        std::istringstream in;
+        std::ostringstream screen, err;
+        run::Console con{in, screen};
+        std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+        out.status = run::dispmod_main(con, err);
+        std::cerr.rdbuf(old);
+        out.err = err.str();
+    }
+    out.report = slurp("xxsavexx.out");
+    out.plot = slurp("TSTDSPLT.DAT");
+    // The deck as the reader fills it.
+    props::PropertyStore store;
+    props::PROPIN(store);
+    run::SourceRecord src;
+    std::istringstream in;
+    std::ostringstream screen;
+    run::Console con{in, screen};
+    std::streambuf* old = std::cerr.rdbuf(nullptr);
+    run::read_input_deck(con, out.rs, src, store, out.rs.deck_status);
+    std::cerr.rdbuf(old);
+    model::WindTable wind;
+    if (out.rs.wind_mode == 1) {
+        run::read_wind_table(wind);
+        wind.loaded = 1;
+    }
+    out.c = dispmod::case_from_state(out.rs, src, wind);
+    return out;
+}
+
+model::TrackGrid model_grid(const dispmod::TrackGrid& g) {
+    model::TrackGrid m;
+    m.n = g.n;
+    m.level = g.level_ppm;
+    m.g = g.values;
+    return m;
+}
+
+model::FootprintTable model_table(const dispmod::FootprintTable& t) {
+    model::FootprintTable m;
+    m.count = t.count;
+    m.level = t.level;
+    m.distance = t.distance_m;
+    m.half_width = t.half_width_m;
+    m.time = t.time_s;
+    return m;
+}
+
+// The report block and the plot data file dispmod writes, from a Result.
+std::pair<std::string, std::string> files_from(const dispmod::Result& r, const run::RunState& rs,
+                                               const dispmod::Case& c) {
+    Scratch s;
+    const model::TrackGrid grid = model_grid(r.grid);
+    const model::FootprintTable t = model_table(r.contour.table);
+    const std::int32_t mode = c.release == dispmod::Release::Plume ? 2 : 1;
+    run::write_results_report(rs, grid, t, t, mode);
+    plot::PlotData pd;
+    pd.chem_code = rs.chem_code;
+    pd.n = r.contour.ground.rows;
+    pd.contour_kind = rs.contour_kind;
+    pd.release = mode == 2 ? plot::ReleaseKind::Plume : plot::ReleaseKind::Puff;
+    pd.amount = c.amount;
+    pd.extent_x = r.contour.ground.extent_x_m;
+    pd.extent_y = r.contour.ground.extent_y_m;
+    pd.plot_level = r.contour.level.ppm;
+    pd.wind_speed = c.wind_speed_m_s;
+    pd.hazard_area = r.contour.summary.hazard_area_m2;
+    pd.max_hazard_distance = r.contour.summary.max_hazard_distance_m;
+    const auto& g = r.contour.ground;
+    pd.fp.left_x = g.left_x;
+    pd.fp.left_y = g.left_y;
+    pd.fp.right_x = g.right_x;
+    pd.fp.right_y = g.right_y;
+    pd.fp.centre_x = g.centre_x;
+    pd.fp.centre_y = g.centre_y;
+    pd.fp.half_width = g.half_width;
+    pd.fp.row_time = g.row_time;
+    plot::write_plot_file(pd);
+    return {slurp("xxsavexx.out"), slurp("TSTDSPLT.DAT")};
+}
+
+const dispmod::Data& data() {
+    static const dispmod::Data d = dispmod::Data::load(kData);
+    return d;
+}
+
+struct Variant {
+    const char* what;
+    std::vector<std::pair<std::array<int, 2>, std::string>> fields;  // {record, column}, text
+};
+
+// Decks made from the two examples: other chemicals (each family's cloud
+// model), weather, default levels, and decks that must be refused.
+std::vector<std::pair<std::string, std::vector<std::string>>> all_decks() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> decks;
+    const std::vector<std::string> puff = deck_lines(kData / "examples/chlorine-puff/DISP.INP");
+    const std::vector<std::string> plume = deck_lines(kData / "examples/chlorine-dose-meander/DISP.INP");
+    decks.push_back({"example chlorine-puff", puff});
+    decks.push_back({"example chlorine-dose-meander", plume});
+    struct Chem {
+        const char* code;
+        const char* boil;  // release temperature, F5.1
+    };
+    const Chem chems[] = {{"AMA", "239.7"}, {"HFX", "292.7"}, {"NOX", "294.3"}, {"FXX", " 85.0"},
+                          {"SO2", "263.1"}, {"H2S", "212.8"}, {"PHG", "281.5"}, {"HCL", "188.1"},
+                          {"HCN", "299.0"}, {"ETO", "283.6"}, {"MIC", "312.0"}, {"CH4", "111.6"}};
+    for (const Chem& ch : chems) {
+        for (int base = 0; base < 2; ++base) {
+            std::vector<std::string> d = base == 0 ? puff : plume;
+            put(d, 2, 4, ch.code);
+            put(d, 3, 28, ch.boil);
+            put(d, 9, 2, "      0.0");  // the chemical's default level
+            decks.push_back({std::string(ch.code) + (base == 0 ? " puff" : " plume dose meander"), d});
+        }
+    }
+    const Variant variants[] = {
+        {"puff, stable F, 1.5 m/s", {{{4, 67}, "6.00"}, {{4, 72}, "6.00"}, {{6, 6}, "   1.500"}}},
+        {"puff, unstable A", {{{4, 67}, "1.00"}, {{4, 72}, "1.00"}}},
+        {"puff, meander", {{{7, 6}, "1"}}},
+        {"puff, pre-travel 200 m", {{{12, 69}, " 200.0"}}},
+        {"puff, cut-off before the footprint ends", {{{10, 18}, "14.05"}}},
+        {"puff, wind speed 0 (refused)", {{{6, 6}, "   0.000"}}},
+        {"puff, no contour profile (refused)", {{{13, 5}, "0"}}},
+        {"puff, roughness 0 (refused)", {{{8, 6}, " 0.00000"}}},
+    };
+    for (const Variant& v : variants) {
+        std::vector<std::string> d = puff;
+        for (const auto& [where, text] : v.fields) put(d, where[0], where[1], text);
+        decks.push_back({v.what, d});
+    }
+    // Modes 5 and 6 compute as 1 and 2 and also write CD.OUT.
+    for (int base = 0; base < 2; ++base) {
+        std::vector<std::string> d = base == 0 ? puff : plume;
+        put(d, 3, 2, base == 0 ? "5" : "6");
+        decks.push_back({base == 0 ? "puff, mode 5 (CD.OUT written)" : "plume, mode 6 (CD.OUT written)", d});
+    }
+    // The test deck with a value in every field (refused: its dose options
+    // give no dose profile for its dose contour).
+    decks.push_back({"fixture all_fields.inp", deck_lines(fs::path(DM_TEST_FIXTURES) / "run/all_fields.inp")});
+    {
+        std::vector<std::string> d = plume;
+        put(d, 13, 15, "0");
+        put(d, 14, 5, "0");
+        put(d, 7, 6, "0");
+        decks.push_back({"plume, concentration, steady wind", d});
+    }
+    return decks;
+}
+
+TEST(RunCase, EqualsDispmodOnEveryDeck) {
+    int compared = 0, refused = 0;
+    for (const auto& [what, deck] : all_decks()) {
+        SCOPED_TRACE(what);
+        const DispmodRun d = run_dispmod(deck);
+        const dispmod::Result r = dispmod::run_case(d.c, data());
+        if (d.status != 0) {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error->status, d.status);
+            EXPECT_NE(d.err.find(r.error->detail), std::string::npos) << d.err << "\nvs\n" << r.error->detail;
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error->detail;
+        const auto [report, plot] = files_from(r, d.rs, d.c);
+        EXPECT_EQ(report, d.report);
+        EXPECT_EQ(plot, d.plot);
+        ++compared;
+    }
+    EXPECT_GE(compared, 20);
+    EXPECT_EQ(refused, 4);  // wind speed 0, no contour profile, roughness 0, all_fields.inp
+}
+
+// The model options through the library give dispmod's results with the same
+// options set in DISPMOD_OPTIONS, and they do change the results.
+TEST(RunCase, ModelOptionsEqualDispmodsWithTheSameOptions) {
+    const std::pair<const char*, const char*> runs[] = {{"chlorine-puff", "dense-vertical"},
+                                                        {"chlorine-dose-meander", "passive-wind"},
+                                                        {"chlorine-dose-meander", "passive-wind dense-vertical"}};
+    for (const auto& [example, words] : runs) {
+        SCOPED_TRACE(std::string(example) + ": " + words);
+        const std::vector<std::string> deck = deck_lines(kData / "examples" / example / "DISP.INP");
+        const DispmodRun plain = run_dispmod(deck);
+        ::setenv("DISPMOD_OPTIONS", words, 1);
+        const DispmodRun with = run_dispmod(deck);
+        ::unsetenv("DISPMOD_OPTIONS");
+        ASSERT_EQ(with.status, 0) << with.err;
+        EXPECT_NE(with.report, plain.report);
+        dispmod::Options o;
+        o.passive_wind = std::string(words).find("passive-wind") != std::string::npos;
+        o.dense_vertical = std::string(words).find("dense-vertical") != std::string::npos;
+        const dispmod::Result r = dispmod::run_case(with.c, data(), o);
+        ASSERT_TRUE(r.ok()) << r.error->detail;
+        const auto [report, plot] = files_from(r, with.rs, with.c);
+        EXPECT_EQ(report, with.report);
+        EXPECT_EQ(plot, with.plot);
+    }
+}
+
+TEST(RunCase, RefusalsCarryDispmodsMessages) {
+    dispmod::Case c;
+    c.amount = 1000;
+    c.release_temperature_K = 239.2;
+    c.ambient_temperature_K = 293.2;
+    c.wind_speed_m_s = 0.0;
+    c.roughness_m = 0.1;
+    c.initial_radius_m = 10;
+    c.level_ppm = 10;
+    dispmod::Result r = dispmod::run_case(c, data());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->status, 1);
+    EXPECT_EQ(r.error->message, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0");
+    c.wind_speed_m_s = 3.0;
+    c.chemical = "XYZ";
+    r = dispmod::run_case(c, data());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->status, 2);
+    EXPECT_EQ(r.error->detail, "XYZPROP.DAT: file is missing");
+    // A display name stands for its code, in any case.
+    c.chemical = "Hydrogen Sulfide";
+    r = dispmod::run_case(c, data());
+    ASSERT_TRUE(r.ok()) << r.error->detail;
+    EXPECT_EQ(r.chemical_name, "HYDROGEN SULFIDE");
+    c.chemical = "CLX";
+    c.wind = dispmod::WindMode::Meander;  // and no directions
+    r = dispmod::run_case(c, data());
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error->detail.find("WINDIR.DAT"), std::string::npos);
+    EXPECT_THROW(dispmod::Data::load(fs::path("/nonexistent/folder")), dispmod::DataError);
+}
+
+// Zones nest on every deck that runs (the examples and the decks made from
+// them): level 1 holds level 2 holds level 3, in distance, width and area.
+TEST(RunCase, ZonesNestOnEveryDeck) {
+    dispmod::Options o;
+    o.zones = true;
+    int checked = 0;
+    for (const auto& [what, deck] : all_decks()) {
+        SCOPED_TRACE(what);
+        const DispmodRun d = run_dispmod(deck);
+        if (d.status != 0) continue;
+        const dispmod::Result r = dispmod::run_case(d.c, data(), o);
+        ASSERT_TRUE(r.ok());
+        ASSERT_GE(r.zones.size(), 2u);
+        for (std::size_t k = 1; k < r.zones.size(); ++k) {
+            const auto& outer = r.zones[k - 1].summary;
+            const auto& inner = r.zones[k].summary;
+            EXPECT_GE(outer.max_hazard_distance_m, inner.max_hazard_distance_m);
+            EXPECT_GE(outer.max_hazard_width_m, inner.max_hazard_width_m);
+            EXPECT_GE(outer.hazard_area_m2, inner.hazard_area_m2);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+bool same(const dispmod::Result& a, const dispmod::Result& b) {
+    return a.grid.values == b.grid.values && a.grid.n == b.grid.n &&
+           a.contour.table.distance_m == b.contour.table.distance_m &&
+           a.contour.ground.left_x == b.contour.ground.left_x &&
+           a.contour.summary.hazard_area_m2 == b.contour.summary.hazard_area_m2;
+}
+
+TEST(RunCase, ThreadsShareOneData) {
+    std::vector<dispmod::Case> cases;
+    for (const auto& [what, deck] : all_decks()) {
+        const DispmodRun d = run_dispmod(deck);
+        if (d.status == 0) cases.push_back(d.c);
+    }
+    std::vector<dispmod::Result> expected;
+    for (const auto& c : cases) expected.push_back(dispmod::run_case(c, data()));
+    constexpr int kThreads = 8;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kThreads; ++t) {
+        pool.emplace_back([&, t] {
+            for (std::size_t k = 0; k < cases.size(); ++k) {
+                const std::size_t i = (k + static_cast<std::size_t>(t) * 3) % cases.size();
+                if (!same(dispmod::run_case(cases[i], data()), expected[i])) ++mismatches[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto& th : pool) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
+}
+
+}  // namespace
