@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "io/records.h"
+#include "io/wholefile.h"
 
 namespace front {
 
@@ -153,20 +154,15 @@ fs::path resolve(const fs::path& folder, const std::string& name) {
 bool copy_whole(const fs::path& from, const fs::path& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) return false;
-    const fs::path tmp = to.parent_path() / (".zeph-copy-" + to.filename().string());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << in.rdbuf();
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) return false;
+    try {
+        io::write_whole_file(to, bytes.str(), to.filename().string());
+        return true;
+    } catch (const io::FileError&) {
+        return false;
     }
-    std::error_code ec;
-    fs::rename(tmp, to, ec);
-    return !ec;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "front/rerun.h"
 #include "front/zones.h"
 #include "io/records.h"
+#include "io/wholefile.h"
 
 namespace front {
 
@@ -269,21 +270,12 @@ int run_one_case(const fs::path& case_file, const fs::path& ws, const std::vecto
 }  // namespace
 
 bool write_whole(const fs::path& path, std::string_view text) {
-    const fs::path tmp = path.parent_path() / (".zeph-" + path.filename().string() + ".tmp");
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << text;
-        f.flush();
-        if (!f) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
+    try {
+        io::write_whole_file(path, text, path.filename().string());
+        return true;
+    } catch (const io::FileError&) {
+        return false;
     }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) fs::remove(tmp, ec);
-    return !ec;
 }
 
 fs::path find_program(const std::string& name, const std::string& sibling_dir) {

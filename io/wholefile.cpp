@@ -78,7 +78,9 @@ fs::path writable_target(const fs::path& path, const std::string& name) {
     fs::path target = path;
     const fs::file_status ls = fs::symlink_status(path, ec);
     if (!ec && fs::is_symlink(ls)) {
-        const fs::path here = fs::canonical(fs::current_path(ec), ec);
+        // The case folder is the folder the name stands in (for dispmod the
+        // current folder, for zeph its workspace).
+        const fs::path here = fs::canonical(fs::absolute(path, ec).parent_path(), ec);
         const fs::path real = resolve_links(path);
         if (ec || here.empty() || !inside(real, here))
             file_error(name, "is a symbolic link to " + printable(real.string()) +

@@ -13,7 +13,8 @@
 // new one.
 //
 // Before anything is written the target is checked: a symbolic link whose
-// target lies outside the case folder (the current folder) is not written
+// target lies outside the case folder (the folder the name stands in: the
+// current folder for dispmod, the workspace for zeph) is not written
 // through, an existing file without write permission is not replaced, and a
 // name that stands for something other than a regular file (a folder, FIFO
 // or device) is not touched. Each refusal, and every write that fails (a full

@@ -219,20 +219,11 @@ std::optional<Error> write_zone_map(const Result& r, const fs::path& png) {
         return Error{2, "", e.what()};
     }
     (void)draw_zone_map(r, g);
-    // Whole or nothing: a temporary file in the same folder, then renamed.
-    const fs::path tmp = png.parent_path() / (png.filename().string() + ".tmp");
+    // plot::save_png writes the picture whole or not at all.
     try {
-        plot::save_png(g, tmp);
+        plot::save_png(g, png);
     } catch (const io::FileError& e) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
         return Error{2, "", e.what()};
-    }
-    std::error_code ec;
-    fs::rename(tmp, png, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return Error{2, "", png.string() + ": cannot be created (" + ec.message() + ")"};
     }
     return std::nullopt;
 }

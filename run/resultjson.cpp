@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "io/records.h"
+#include "io/wholefile.h"
 #include "run/deckfields.h"
 
 #ifndef DISPMOD_VERSION
@@ -146,7 +147,7 @@ std::string level_origin(const ResultRecord& r) {
         break;
     }
     const deck::Field f = r.deck.contour_kind == 1 ? deck::Field::DoseLevel : deck::Field::ConcLevel;
-    return "DISP.INP " + deck::where(f) + " (" + std::string(deck::spec(f).name) + ")";
+    return "DISP.INP " + deck::where(f) + " (" + std::string(deck::field_spec(f).name) + ")";
 }
 
 }  // namespace
@@ -314,28 +315,7 @@ nlohmann::ordered_json result_json(const ResultRecord& r) {
 void write_result_file(const ResultRecord& r) { write_json_file(io::case_output_path(kResultName), result_json(r)); }
 
 void write_json_file(const std::filesystem::path& target, const nlohmann::ordered_json& doc) {
-    namespace fs = std::filesystem;
-    const std::string name = target.filename().string();
-    const fs::path tmp = target.parent_path() / (name + ".tmp");
-    const std::string text = doc.dump(2) + "\n";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) io::file_error(name, "cannot be written (temporary file " + tmp.filename().string() + ")");
-        f << text;
-        f.flush();
-        if (!f) {
-            f.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            io::file_error(name, "cannot be written (disk full?)");
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        io::file_error(name, "cannot replace the file: " + ec.message());
-    }
+    io::write_whole_file(target, doc.dump(2) + "\n", target.filename().string());
 }
 
 }  // namespace run

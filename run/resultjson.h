@@ -71,9 +71,9 @@ void write_result_file(const ResultRecord& r);
 nlohmann::ordered_json footprint_json(std::int32_t release_mode, const model::FootprintArrays* footprint);
 nlohmann::ordered_json transition_json(const model::TrackGrid* grid);
 
-// Writes `doc` (2-blank indent, a final line end) to `target` through
-// `target`.tmp in the same folder and a rename. Throws io::FileError naming
-// `target`'s file name when it cannot be written.
+// Writes `doc` (2-blank indent, a final line end) to `target` whole or not
+// at all (io::write_whole_file). Throws io::FileError naming `target`'s file
+// name when it cannot be written.
 void write_json_file(const std::filesystem::path& target, const nlohmann::ordered_json& doc);
 
 }  // namespace run

@@ -83,6 +83,21 @@ TEST_F(WholeFileTest, LinksOutOfTheFolderAreNotWrittenThroughLinksInsideAre) {
     EXPECT_EQ(get("real.dat"), "new");
 }
 
+// A file named in another folder (zeph's workspace) is confined to that
+// folder: a link from it to the current folder leads out of it.
+TEST_F(WholeFileTest, TheCaseFolderIsTheFolderTheNameStandsIn) {
+    fs::create_directories("ws");
+    put("here.dat", "keep");
+    fs::create_symlink("../here.dat", "ws/OUT.DAT");
+    EXPECT_NE(error_of([] { io::write_whole_file("ws/OUT.DAT", "x", "OUT.DAT"); }).find("outside the case folder"),
+              std::string::npos);
+    EXPECT_EQ(get("here.dat"), "keep");
+    put("ws/real.dat", "old");
+    fs::create_symlink("real.dat", "ws/IN.DAT");
+    io::write_whole_file("ws/IN.DAT", "new", "IN.DAT");
+    EXPECT_EQ(get("ws/real.dat"), "new");
+}
+
 TEST_F(WholeFileTest, ReadOnlyAndNonRegularTargetsAreRefusedByName) {
     put("RO.DAT", "old");
     fs::permissions("RO.DAT", fs::perms::owner_read);
