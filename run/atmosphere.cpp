@@ -38,7 +38,7 @@ DeckProblem check_atmosphere(const RunState& rs, const SourceRecord& src) {
         const double p_w = rh / 100.0 * thermo::water_saturation_pressure(src.ta);
         if (!(p_w < p_limit)) {
             return {"DISP.INP RECORD 4: WATER VAPOUR ABOVE AIR PRESSURE",
-                    at(deck::Field::AirTemp) + " and " + deck::columns_text(deck::spec(deck::Field::RelativeHumidity)) +
+                    at(deck::Field::AirTemp) + " and " + deck::columns_text(deck::field_spec(deck::Field::RelativeHumidity)) +
                         ", " + deck::where(deck::Field::AmbientPressure) + ": at " + shown(src.ta) + " K and " +
                         shown(rh) + " % humidity the water vapour pressure is " + shown(p_w) +
                         " Pa, not below the " + (p_limit < p ? "hydrogen fluoride model's " : "ambient ") +

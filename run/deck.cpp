@@ -36,15 +36,15 @@ std::string next_record(io::TextIn& f) {
 
 // One field of the current record `l`, read as the deck table describes it.
 std::int32_t int_field(const io::TextIn& f, std::string_view l, deck::Field id) {
-    const deck::FieldSpec& s = deck::spec(id);
+    const deck::FieldSpec& s = deck::field_spec(id);
     return io::get_I(f, l, s.col, s.width);
 }
 double real_field(const io::TextIn& f, std::string_view l, deck::Field id) {
-    const deck::FieldSpec& s = deck::spec(id);
+    const deck::FieldSpec& s = deck::field_spec(id);
     return io::get_F(f, l, s.col, s.width, s.decimals);
 }
 std::string text_field(std::string_view l, deck::Field id) {
-    const deck::FieldSpec& s = deck::spec(id);
+    const deck::FieldSpec& s = deck::field_spec(id);
     return io::get_A(l, s.col, s.width);
 }
 

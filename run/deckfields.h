@@ -161,7 +161,7 @@ inline constexpr std::array<FieldSpec, kFieldCount> kFields = {{
 }};
 
 // The entry of a field.
-constexpr const FieldSpec& spec(Field f) { return kFields[static_cast<std::size_t>(f)]; }
+constexpr const FieldSpec& field_spec(Field f) { return kFields[static_cast<std::size_t>(f)]; }
 
 // The table is in enum order, in deck order, and no two fields of a record
 // overlap.
@@ -187,7 +187,7 @@ inline std::string columns_text(const FieldSpec& s) {
 }
 // "record 6, columns 6-13".
 inline std::string where(Field f) {
-    const FieldSpec& s = spec(f);
+    const FieldSpec& s = field_spec(f);
     return "record " + std::to_string(s.record) + ", " + columns_text(s);
 }
 

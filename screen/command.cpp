@@ -128,10 +128,10 @@ Command parse_command(std::string_view text) {
             break;
         }
         c.value = std::string(rest.substr(eq + 2));
-        const std::vector<std::string_view> spec = split_commas(rest.substr(0, eq));
-        c.name = upper_trim(spec[0]);
-        if (spec.size() > 1) {
-            if (auto n = parse_int(spec[1])) {
+        const std::vector<std::string_view> target = split_commas(rest.substr(0, eq));
+        c.name = upper_trim(target[0]);
+        if (target.size() > 1) {
+            if (auto n = parse_int(target[1])) {
                 c.number = *n;
                 c.has_number = true;
             } else {

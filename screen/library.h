@@ -38,7 +38,7 @@ struct Pick {
 
 struct FieldDef {
     std::string name;    // upper case
-    std::string format;  // as written: A12, F8.0, I2 ...
+    std::string format;  // the reply format from the library: A12, F8.0, I2 ...
     int width = 0;       // from the format
     bool number = false; // I or F format
     int row = 1, col = 1;

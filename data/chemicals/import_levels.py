@@ -65,7 +65,17 @@ def merge(chem, compiled):
     for name, prev in old.items():  # anything else the table held
         if name not in new:
             new[name] = prev
+    for e in new.values():
+        for key in ("note", "also_seen"):
+            if isinstance(e.get(key), str):
+                e[key] = plain_wording(e[key])
     chem["levels_of_concern"] = new
+
+
+def plain_wording(text):
+    """The IDLH that NIOSH's Standards Completion Program set before the 1994
+    revision is named in the table by its date ("pre-1994 SCP")."""
+    return text.replace("original SCP", "pre-1994 SCP")
 
 
 def main(argv):

@@ -67,8 +67,8 @@ TEST(DeckFields, WhereNamesRecordAndColumns) {
     EXPECT_EQ(run::deck::where(Field::ReleaseMode), "record 3, column 2");
     EXPECT_EQ(run::deck::where(Field::WindSpeed), "record 6, columns 6-13");
     EXPECT_EQ(run::deck::where(Field::DoseLevel), "record 14, columns 10-19");
-    EXPECT_EQ(run::deck::spec(Field::AmbientPressure).unit, "Pa");
-    EXPECT_EQ(run::deck::spec(Field::Amount).format, Format::E);
+    EXPECT_EQ(run::deck::field_spec(Field::AmbientPressure).unit, "Pa");
+    EXPECT_EQ(run::deck::field_spec(Field::Amount).format, Format::E);
 }
 
 }  // namespace
