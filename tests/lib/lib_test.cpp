@@ -23,19 +23,15 @@
 #include "plot/plotfile.h"
 #include "run/results.h"
 #include "run/windfile.h"
+#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = DM_TEST_DATA;
+using support::slurp;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+const fs::path kData = DM_TEST_DATA;
 
 std::vector<std::string> deck_lines(const fs::path& p) {
     std::vector<std::string> lines;
@@ -55,26 +51,6 @@ void put(std::vector<std::string>& deck, int rec, int col, const std::string& te
     l.replace(static_cast<std::size_t>(col - 1), text.size(), text);
 }
 
-// A scratch folder made the current one for the life of the object.
-class Scratch {
-public:
-    Scratch() : old_(fs::current_path()) {
-        std::string t = (fs::temp_directory_path() / "lib_test_XXXXXX").string();
-        if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        dir_ = t;
-        fs::current_path(dir_);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path old_, dir_;
-};
-
 void write_deck(const fs::path& p, const std::vector<std::string>& deck) {
     std::ofstream out(p, std::ios::binary);
     for (const auto& l : deck) out << l << "\r\n";
@@ -90,7 +66,7 @@ struct DispmodRun {
 // dispmod on the deck in a fresh folder (with the examples' WINDIR.DAT and
 // case.dat), and the deck read back as a Case.
 DispmodRun run_dispmod(const std::vector<std::string>& deck) {
-    Scratch s;
+    support::ScratchDir s("lib_test");
     write_deck("DISP.INP", deck);
     fs::copy_file(kData / "WINDIR.DAT", "WINDIR.DAT");
     fs::copy_file(kData / "case.dat", "case.dat");
@@ -146,7 +122,7 @@ model::FootprintTable model_table(const dispmod::FootprintTable& t) {
 // The report block and the plot data file dispmod writes, from a Result.
 std::pair<std::string, std::string> files_from(const dispmod::Result& r, const run::RunState& rs,
                                                const dispmod::Case& c) {
-    Scratch s;
+    support::ScratchDir s("lib_test");
     const model::TrackGrid grid = model_grid(r.grid);
     const model::FootprintTable t = model_table(r.contour.table);
     const std::int32_t mode = c.release == dispmod::Release::Plume ? 2 : 1;

@@ -5,18 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "screen/command.h"
+#include "tests/support/support.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using support::slurp;
+
 
 TEST(Library, ParsesScreensFieldsItemsIncludes) {
     const auto r = scrmgr::parse_library(
