@@ -34,13 +34,7 @@ int say(int status, const std::string& message) {
     return status;
 }
 
-std::optional<std::string> slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::optional<std::string> slurp(const fs::path& p) { return io::read_whole_file(p); }
 
 std::string upper(std::string_view s) {
     std::string u(s);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "io/records.h"
@@ -72,6 +74,15 @@ int write_all(int fd, std::string_view bytes) {
 
 
 }  // namespace
+
+std::optional<std::string> read_whole_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
 
 fs::path writable_target(const fs::path& path, const std::string& name) {
     std::error_code ec;

@@ -23,10 +23,15 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace io {
+
+// The whole content of a file (binary); nullopt when it cannot be opened or
+// read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 // The real file to replace or extend for the case-folder name `path`: `path`
 // itself, or, for a symbolic link whose target lies inside the case folder,

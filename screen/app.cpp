@@ -28,6 +28,7 @@
 #include <map>
 #include <sstream>
 
+#include "io/wholefile.h"
 #include "io/records.h"
 #include "screen/child.h"
 #include "screen/keys.h"
@@ -166,10 +167,7 @@ void load_library(App& a, const std::string& name) {
         report(a.s, name + " not found (case folder, $DISPMOD_DATA, data folder); screens are shown empty");
         return;
     }
-    std::ifstream f(*path, std::ios::binary);
-    std::stringstream text;
-    text << f.rdbuf();
-    ParseResult r = parse_library(text.str());
+    ParseResult r = parse_library(io::read_whole_file(*path).value_or(std::string()));
     r.lib.path = path->string();
     for (const std::string& e : r.errors) add_console(a, "[scrmgr] " + path->filename().string() + " " + e);
     if (!r.errors.empty()) report(a.s, path->filename().string() + ": " + r.errors.front());

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "io/wholefile.h"
+
 extern char** environ;
 
 namespace validation {
@@ -22,12 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string slurp(const fs::path& p) { return io::read_whole_file(p).value_or(std::string()); }
 
 constexpr int kCdCols = 40;
 constexpr int kCdCell = 11;
