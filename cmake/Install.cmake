@@ -46,7 +46,7 @@ if(TARGET dispmod_lib)
           INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   # The libraries it is built on, under names of their own folder so that
   # lib/ holds no libio.a or libmodel.a of ours.
-  install(TARGETS run plot model thermo props io EXPORT dispmodTargets
+  install(TARGETS plot model thermo props io EXPORT dispmodTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/dispmod)
   set(DM_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/dispmod)
   install(EXPORT dispmodTargets NAMESPACE dispmod:: DESTINATION ${DM_CMAKEDIR})

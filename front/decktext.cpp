@@ -39,12 +39,12 @@ std::optional<std::string> format_number(const DeckField& f, double v) {
     if (!std::isfinite(v)) return std::nullopt;
     if (v == 0.0) v = 0.0;  // no negative zero
     std::string s;
-    if (f.format == run::deck::Format::I) {
+    if (f.format == dispmod::deck::Format::I) {
         if (v != std::trunc(v) || std::fabs(v) > 1e9) return std::nullopt;
         s = io::fmt_I(static_cast<std::int64_t>(v), f.width);
-    } else if (f.format == run::deck::Format::F) {
+    } else if (f.format == dispmod::deck::Format::F) {
         s = io::fmt_F(v, f.width, f.decimals);
-    } else if (f.format == run::deck::Format::E) {
+    } else if (f.format == dispmod::deck::Format::E) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.*E", f.decimals, v);
         const std::string t(buf);
@@ -56,7 +56,7 @@ std::optional<std::string> format_number(const DeckField& f, double v) {
     }
     if (s.find('*') != std::string::npos) return std::nullopt;
     // No significant digit lost: the text reads back as the very value.
-    if (f.format != run::deck::Format::I && std::strtod(trim(s).c_str(), nullptr) != v) return std::nullopt;
+    if (f.format != dispmod::deck::Format::I && std::strtod(trim(s).c_str(), nullptr) != v) return std::nullopt;
     return s;
 }
 
@@ -70,16 +70,16 @@ std::optional<std::string> format_text(const DeckField& f, std::string_view s) {
 
 std::string field_capacity(const DeckField& f) {
     switch (f.format) {
-    case run::deck::Format::I:
+    case dispmod::deck::Format::I:
         return "a whole number from " + (f.width > 1 ? "-" + nines(f.width - 1, 0) : std::string("0")) + " to " +
                nines(f.width, 0);
-    case run::deck::Format::F: {
+    case dispmod::deck::Format::F: {
         const int before = f.width - f.decimals - 1;
         const std::string dec = std::to_string(f.decimals) + (f.decimals == 1 ? " decimal" : " decimals");
         return "at most " + dec + ", from -" + nines(std::max(before - 1, 0), f.decimals) + " to " +
                nines(before, f.decimals);
     }
-    case run::deck::Format::E:
+    case dispmod::deck::Format::E:
         return "at most " + std::to_string(f.decimals + 1) + " significant digits, magnitude below 1E+100";
     default:
         return "up to " + std::to_string(f.width) + " printable characters";
@@ -90,7 +90,7 @@ std::string deck_text(const DeckValues& v) {
     std::array<std::string, kDeckRecords> lines;
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         const DeckField& f = kDeckFields[i];
-        const auto s = f.format == run::deck::Format::A ? format_text(f, v.text[i]) : format_number(f, v.num[i]);
+        const auto s = f.format == dispmod::deck::Format::A ? format_text(f, v.text[i]) : format_number(f, v.num[i]);
         if (!s) throw std::invalid_argument("deck field " + std::string(f.key) + " does not fit its columns");
         std::string& l = lines[static_cast<std::size_t>(f.record - 1)];
         const std::size_t end = static_cast<std::size_t>(f.col - 1 + f.width);
@@ -140,12 +140,12 @@ DeckValues read_deck_text(std::string_view text, const std::string& name) {
                                      std::to_string(lines.size()) + " of 14)");
         const std::string& l = lines[static_cast<std::size_t>(f.record - 1)];
         const std::string col = io::get_A(l, f.col, f.width);
-        if (f.format == run::deck::Format::A) {
+        if (f.format == dispmod::deck::Format::A) {
             v.text[i] = std::string(io::rtrim(col));
             continue;
         }
         const std::optional<double> x =
-            f.format == run::deck::Format::I ? (io::parse_I(col) ? std::optional<double>(*io::parse_I(col)) : std::nullopt)
+            f.format == dispmod::deck::Format::I ? (io::parse_I(col) ? std::optional<double>(*io::parse_I(col)) : std::nullopt)
                           : io::parse_F(col, f.decimals);
         if (!x)
             io::file_error(name, "record " + std::to_string(f.record) + ", columns " + std::to_string(f.col) + "-" +

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "run/deckfields.h"
+#include "lib/deckfields.h"
 
 namespace front {
 
-using DeckField = run::deck::FieldSpec;
-inline constexpr auto& kDeckFields = run::deck::kFields;
-inline constexpr int kDeckRecords = run::deck::kRecords;
-inline constexpr std::size_t kFieldCount = run::deck::kFieldCount;
+using DeckField = dispmod::deck::FieldSpec;
+inline constexpr auto& kDeckFields = dispmod::deck::kFields;
+inline constexpr int kDeckRecords = dispmod::deck::kRecords;
+inline constexpr std::size_t kFieldCount = dispmod::deck::kFieldCount;
 
 // One value per deck field: `num` for I, F and E fields, `text` for A fields.
 struct DeckValues {

@@ -1,6 +1,6 @@
 // The threat zones of a library run added to a RESULT.json that dispmod
-// wrote: each zone becomes one more entry of "zones", built by run/'s own
-// pieces of a zone entry so the shapes stay the same.
+// wrote: each zone becomes one more entry of "zones", built from the same
+// pieces of a zone entry as dispmod's own (lib/json.h), so the shapes stay the same.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -11,7 +11,7 @@
 #include "dispmod/dispmod.h"
 #include "io/records.h"
 #include "model/grid.h"
-#include "run/resultjson.h"
+#include "lib/json.h"
 
 namespace dispmod {
 
@@ -55,10 +55,10 @@ Json zone_entry(const Result& r, const Footprint& z, const model::TrackGrid& gri
     s["hazard_area_m2"] = number(z.summary.hazard_area_m2);
     s["cloud_duration_s"] = number(r.cloud_duration_s);
     s["footprint_duration_s"] = n >= 1 ? number(fp.row_time[static_cast<std::size_t>(n - 1)]) : Json(nullptr);
-    s["transition"] = run::transition_json(&grid);
+    s["transition"] = engine::transition_json(&grid);
     s["truncated"] = z.ground.truncated;
     e["summary"] = std::move(s);
-    e["footprint"] = run::footprint_json(r.release == Release::Plume ? 2 : 1, &fp);
+    e["footprint"] = engine::footprint_json(r.release == Release::Plume ? 2 : 1, &fp);
     return e;
 }
 
@@ -101,7 +101,7 @@ std::optional<Error> add_zones_to_result(const Result& r, const std::filesystem:
             if (!have) doc["warnings"].push_back(text);
         }
     try {
-        run::write_json_file(result_json, doc);
+        engine::write_json_file(result_json, doc);
     } catch (const io::FileError& e) {
         return Error{io::kFileErrorStatus, "", e.what()};
     }

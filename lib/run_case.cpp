@@ -1,6 +1,6 @@
-// One case through the model, as dispmod computes it: the case's values in
-// the run-state the deck reader fills, the same checks, the dispersion, the
-// contour run, the wind step and the plot's extents; then, when asked, the
+// One case through the model, as dispmod computes it: the same checks, the
+// dispersion, the contour step and the wind step (lib/engine.h, the steps
+// dispmod itself takes), each result checked finite; then, when asked, the
 // threat zones contoured from one more track grid followed down to the lowest
 // zone level. Everything lives in locals of run_case: no file is read (the
 // chemicals come from the data handle's cache), none is written.
@@ -13,65 +13,24 @@
 #include "model/contour.h"
 #include "model/driver.h"
 #include "model/wind.h"
-#include "run/deck.h"
-#include "run/dispmod.h"
-#include "run/modelinput.h"
+#include "io/finite.h"
+#include "lib/engine.h"
+#include "lib/finite.h"
+#include "props/store.h"
 #include "thermo/cloudstate.h"
 
 namespace dispmod {
 
 namespace {
 
-// The run-state and source record the deck reader would fill for this case.
-void fill_state(const Case& c, props::PropertyStore& store, run::RunState& rs, run::SourceRecord& src) {
-    rs.case_title = io::pad(c.title, 40);
-    rs.chem_code = io::pad(c.chemical, 3);
-    rs.chem_name = io::pad(props::CHMNAM(store, rs.chem_code), 35);
-    rs.release_mode = static_cast<std::int32_t>(c.release);
-    src.release_mode = rs.release_mode;
-    src.release_temp = c.release_temperature_K;
-    rs.storage.fill(0.0);
-    rs.storage[2] = src.release_temp;
-
-    rs.weather_int = c.weather_class;
-    rs.weather.fill(0.0);
-    rs.weather[0] = c.weather_class;
-    src.ta = c.ambient_temperature_K;
-    rs.weather[6] = src.ta;
-    rs.weather[9] = c.relative_humidity_pct;
-    rs.wind_direction_deg = c.wind_from_deg;
-    rs.weather[10] = c.wind_from_deg;
-    rs.surface = {c.stability_crosswind, c.stability_vertical};
-
-    rs.wind_speed = c.wind_speed_m_s;
-    rs.wind = {c.wind_speed_m_s, c.friction_velocity_m_s};
-    rs.ambient_pressure = c.pressure_Pa;
-    rs.wind_mode = c.wind == WindMode::Meander ? 1 : 0;
-    rs.terrain = {c.roughness_m, c.ground_temperature_K, 0.0};
-    rs.conc_level = c.level_ppm;
-    rs.level = {c.level_ppm, c.averaging_time};
-    rs.cutoff_time_h = c.cutoff_clock_h;
-    rs.release_time_h = c.release_clock_h;
-
-    src.amount = c.amount;
-    src.liquid_fraction = c.liquid_fraction;
-    src.initial_air = c.initial_air;
-    src.initial_radius = c.initial_radius_m;
-    src.heat_added = c.heat_added;
-    src.pretravel_distance = c.pretravel_distance_m;
-    src.pretravel_speed = c.pretravel_speed_m_s;
-
-    rs.dose_options = c.dose_options;
-    rs.contour_kind = static_cast<std::int32_t>(c.contour);
-    rs.dose_level = c.dose_ppm_s;
-}
-
 bool has_chemical(const Data::Impl& d, const std::string& code) {
     return std::any_of(d.cache.begin(), d.cache.end(), [&](const props::ChemicalRecords& r) { return r.code == code; });
 }
 
-Footprint to_footprint(const model::FootprintTable& t, const model::FootprintArrays& fp,
-                       const model::HazardSummary& s, bool is_puff) {
+Footprint to_footprint(const engine::Pass& p, std::int32_t release_mode) {
+    const model::FootprintTable& t = p.table(release_mode);
+    const model::FootprintArrays& fp = p.fp;
+    const model::HazardSummary& s = p.summary;
     Footprint f;
     f.table.count = t.count;
     f.table.level = t.level;
@@ -89,16 +48,8 @@ Footprint to_footprint(const model::FootprintTable& t, const model::FootprintArr
     g.row_time = fp.row_time;
     g.rows = fp.footprint_rows;
     g.truncated = fp.truncation_flag != 0.0;
-    const std::int32_t n = fp.footprint_rows;
-    if (is_puff) {
-        g.extent_x_m = run::footprint_extent(1, n, fp.centre_x, fp.half_width);
-        g.extent_y_m = run::footprint_extent(1, n, fp.centre_y, fp.half_width);
-    } else {
-        g.extent_x_m = std::max(run::footprint_extent(2, n, fp.left_x, fp.half_width),
-                                run::footprint_extent(2, n, fp.right_x, fp.half_width));
-        g.extent_y_m = std::max(run::footprint_extent(2, n, fp.left_y, fp.half_width),
-                                run::footprint_extent(2, n, fp.right_y, fp.half_width));
-    }
+    g.extent_x_m = p.extent_x;
+    g.extent_y_m = p.extent_y;
     f.summary.max_hazard_distance_m = s.max_hazard_distance;
     f.summary.max_hazard_width_m = s.max_hazard_width;
     f.summary.hazard_area_m2 = s.hazard_area;
@@ -106,28 +57,19 @@ Footprint to_footprint(const model::FootprintTable& t, const model::FootprintArr
 }
 
 // Contour at `new_limit` (0.0: the case's own level), the wind step, the
-// footprint. Throws io::FileError only through the model's own reads (none
-// with a loaded wind table).
-Footprint contour_pass(const run::RunState& rs, const model::ContourChoice& choice, const model::TrackGrid& grid,
+// footprint, each checked finite as dispmod checks them (io::NonFiniteError).
+Footprint contour_pass(const Case& c, const model::ContourChoice& choice, const model::TrackGrid& grid,
                        const model::WindTable& wind, double new_limit) {
-    model::FootprintTable puff, plume;
-    model::HazardSummary summary;
-    model::FootprintArrays fp;
-    const model::ContourSetting setting = model::contour_setting(choice, {new_limit, model::ContourProfile::AsChosen});
-    model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
-    const bool is_puff = rs.release_mode == 1;
-    const model::FootprintTable& table = is_puff ? puff : plume;
-    if (rs.wind_mode == 1) {
-        // The case's directions are in the table already: the meander's
-        // reader has nothing to read.
-        model::WindTable directions = wind;
-        model::wind_meander(directions, [](model::WindTable&) {}, is_puff ? 0 : 1, table, rs.release_time_h,
-                            rs.cutoff_time_h, fp);
-    }
-    else {
-        model::wind_adjust(table, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
-    }
-    return to_footprint(table, fp, summary, is_puff);
+    engine::Pass pass;
+    const auto mode = static_cast<std::int32_t>(c.release);
+    engine::contour_step(model::contour_setting(choice, {new_limit, model::ContourProfile::AsChosen}), grid, mode, pass);
+    // The case's directions are in the table already: the meander's reader
+    // has nothing to read.
+    model::WindTable directions = wind;
+    engine::wind_step(c, directions, [](model::WindTable&) {}, pass);
+    engine::check_report_finite(grid, pass.table(mode));
+    engine::check_footprint_finite(pass.fp, pass.summary);
+    return to_footprint(pass, mode);
 }
 
 TrackGrid to_public(const model::TrackGrid& g) {
@@ -146,7 +88,7 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
     static constexpr const char* kDurations[] = {"10min", "30min", "60min", "4h", "8h"};
     if (options.zones &&
         std::find(std::begin(kDurations), std::end(kDurations), options.duration) == std::end(kDurations)) {
-        r.error = Error{run::kDeckFailureStatus, "",
+        r.error = Error{engine::kRefusedStatus, "",
                         "threat zones: '" + options.duration + "' is not an AEGL duration (10min, 30min, 60min, 4h, 8h)"};
         return r;
     }
@@ -165,25 +107,17 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         }
         props::PropertyStore store = d.base;
         store.cache = &d.cache;
-        run::RunState rs;
-        run::SourceRecord src;
         Case named = c;
         named.chemical = code;
-        fill_state(named, store, rs, src);
 
-        run::DeckProblem problem = run::check_deck(rs);
         double conc_level = 0.0;
-        if (problem.message.empty()) {
-            conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
-            problem = run::check_deck_values(rs, src, conc_level);
-        }
-        if (!problem.message.empty()) {
-            r.error = Error{run::kDeckFailureStatus, problem.message, problem.detail};
+        if (const engine::Problem p = engine::check_case(named, store, conc_level); !p.message.empty()) {
+            r.error = Error{engine::kRefusedStatus, p.message, p.detail};
             return r;
         }
 
         model::WindTable wind;
-        if (rs.wind_mode == 1) {
+        if (named.wind == WindMode::Meander) {
             const std::size_t m = c.directions.from_deg.size();
             if (m == 0 || m > static_cast<std::size_t>(model::kWindValues)) {
                 r.error = Error{io::kFileErrorStatus, "",
@@ -198,13 +132,15 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
             wind.loaded = 1;
         }
 
-        model::ModelInput input = run::model_input(rs, src, conc_level);
-        input.switches.passive_wind = options.passive_wind;
-        input.switches.dense_vertical = options.dense_vertical;
+        model::ModelSwitches switches;
+        switches.passive_wind = options.passive_wind;
+        switches.dense_vertical = options.dense_vertical;
+        const model::ModelInput input = engine::model_input(named, conc_level, switches);
         thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
         model::TrackGrid grid;
         model::disperse(ctx, input, grid);
-        r.chemical_name = std::string(io::rtrim(rs.chem_name));
+        engine::check_grid_finite(grid);
+        r.chemical_name = std::string(io::rtrim(props::CHMNAM(store, code)));
         r.release = c.release;
         r.grid = to_public(grid);
         if (grid.n >= 1 && grid.n <= model::kRows) r.cloud_duration_s = grid.at(grid.n, 1);
@@ -212,15 +148,15 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
         if (r.transition_row >= 2 && r.transition_row <= grid.n) r.transition_distance_m = grid.at(r.transition_row, 2);
 
         // The case's own contour, at the level dispmod plots.
-        r.contour = contour_pass(rs, input.contour, grid, wind, 0.0);
+        r.contour = contour_pass(named, input.contour, grid, wind, 0.0);
         r.contour.level = ZoneLevel{"contour", r.contour.table.level, "", 0};
         if (r.contour.ground.truncated) r.warnings.push_back("footprint cut at the wind-change time");
         if (grid.n >= model::kRows) r.warnings.push_back("the cloud history filled all 100 rows of the track grid");
 
         if (options.zones) {
-            const std::vector<ZoneLevel> levels = zone_levels(rs.chem_code, data, options);
+            const std::vector<ZoneLevel> levels = zone_levels(code, data, options);
             if (levels.empty()) {
-                r.warnings.push_back("no threat-zone levels for " + std::string(io::rtrim(rs.chem_code)));
+                r.warnings.push_back("no threat-zone levels for " + std::string(io::rtrim(code)));
                 return r;
             }
             // One grid followed down to the lowest level serves every zone
@@ -246,13 +182,15 @@ Result run_case(const Case& c, const Data& data, const Options& options) {
                     model::disperse(ctx, zi, zone_grid);
                     grid_level = want;
                 }
-                Footprint f = contour_pass(rs, zi.contour, *g, wind, z.ppm);
+                Footprint f = contour_pass(named, zi.contour, *g, wind, z.ppm);
                 f.level = z;
                 r.zones.push_back(std::move(f));
             }
         }
     } catch (const io::FileError& e) {
         r.error = Error{io::kFileErrorStatus, "", e.what()};
+    } catch (const io::NonFiniteError& e) {
+        r.error = Error{io::kNonFiniteStatus, "", e.what()};
     }
     return r;
 }

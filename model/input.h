@@ -1,7 +1,7 @@
 // The model's own input record and fixed constants: everything the
 // dispersion and the contour extraction read about a case, by name and with
 // its unit. The main program builds one from the input deck
-// (run/modelinput.h); the model knows nothing of the deck's layout.
+// (lib/engine.h, from the named case); the model knows nothing of the deck's layout.
 #pragma once
 
 #include <array>

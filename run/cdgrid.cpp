@@ -6,7 +6,7 @@
 #include <string>
 
 #include "io/records.h"
-#include "run/finite.h"
+#include "lib/finite.h"
 #include "run/results.h"
 
 namespace run {
@@ -21,7 +21,7 @@ constexpr int kLineWidth = model::kCols * kCellWidth;   // 440 characters
 }  // namespace
 
 void write_cd_grid(const model::TrackGrid& grid) {
-    check_grid_finite(grid);  // no row of a state that is not finite
+    dispmod::engine::check_grid_finite(grid);  // no row of a state that is not finite
     io::TextOut f;
     io::open_out(f, io::case_output_path(kCdFile), kCdFile);
     const int n = std::clamp<int>(grid.n, 0, model::kRows);

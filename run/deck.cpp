@@ -1,7 +1,7 @@
 // Input deck DISP.INP: fourteen fixed-column records describing the case.
 //
 // Each record is read with its own format, as the field table of
-// run/deckfields.h gives it (columns counted from 1; Fw.d with
+// lib/deckfields.h gives it (columns counted from 1; Fw.d with
 // implied decimals when no point is typed; blanks read as zero; columns past
 // the end of a short line read as blanks). A field that cannot be read, or a
 // record that is missing, abandons the deck: the reader says which record on
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "io/records.h"
-#include "run/deckfields.h"
+#include "lib/deckfields.h"
 
 namespace run {
 
@@ -35,21 +35,21 @@ std::string next_record(io::TextIn& f) {
 }
 
 // One field of the current record `l`, read as the deck table describes it.
-std::int32_t int_field(const io::TextIn& f, std::string_view l, deck::Field id) {
-    const deck::FieldSpec& s = deck::field_spec(id);
+std::int32_t int_field(const io::TextIn& f, std::string_view l, dispmod::deck::Field id) {
+    const dispmod::deck::FieldSpec& s = dispmod::deck::field_spec(id);
     return io::get_I(f, l, s.col, s.width);
 }
-double real_field(const io::TextIn& f, std::string_view l, deck::Field id) {
-    const deck::FieldSpec& s = deck::field_spec(id);
+double real_field(const io::TextIn& f, std::string_view l, dispmod::deck::Field id) {
+    const dispmod::deck::FieldSpec& s = dispmod::deck::field_spec(id);
     return io::get_F(f, l, s.col, s.width, s.decimals);
 }
-std::string text_field(std::string_view l, deck::Field id) {
-    const deck::FieldSpec& s = deck::field_spec(id);
+std::string text_field(std::string_view l, dispmod::deck::Field id) {
+    const dispmod::deck::FieldSpec& s = dispmod::deck::field_spec(id);
     return io::get_A(l, s.col, s.width);
 }
 
 void read_records(io::TextIn& f, RunState& rs, SourceRecord& src, props::PropertyStore& store) {
-    using deck::Field;
+    using dispmod::deck::Field;
     // Records 1 and 2: title and chemical code.
     std::string l = next_record(f);
     rs.case_title = text_field(l, Field::CaseTitle);

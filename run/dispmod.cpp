@@ -1,11 +1,13 @@
 // The main program of dispmod.
 //
 // Call order of one run:
-//   init_screen, RUN.OUT note, PROPIN, read_input_deck, check_deck(_values)
-//   [read_cd_grid]  model_input, disperse  [write_cd_grid]
-//   A: contour_setting, contour_run
-//   B: wind_meander (read_wind_table) | wind_adjust, write_results_report
-//   C: extents, plot_data, dsplt, write_plot_file
+//   init_screen, RUN.OUT note, PROPIN, read_input_deck, the deck's case
+//   (case_from_state) and engine::check_case
+//   [read_cd_grid]  engine::model_input, disperse  [write_cd_grid]
+//   A: contour_setting, engine::contour_step
+//   B: engine::wind_step (meander with read_wind_table, or steady wind;
+//      extents), write_results_report
+//   C: plot_data, dsplt, write_plot_file
 //   end_of_run_dialogue -> back to A, B or C, or on to the end
 //   write_rerun_batch
 // Every shared record of the run is a local of run_dispmod, passed down by
@@ -21,17 +23,16 @@
 #include "io/finite.h"
 #include "io/records.h"
 #include "io/wholefile.h"
+#include "lib/engine.h"
+#include "lib/finite.h"
 #include "model/contour.h"
 #include "model/driver.h"
 #include "model/wind.h"
 #include "plot/dsplt.h"
 #include "props/store.h"
-#include "run/atmosphere.h"
 #include "run/deck.h"
-#include "run/deckfields.h"
+#include "run/deck_case.h"
 #include "run/dialogue.h"
-#include "run/finite.h"
-#include "run/modelinput.h"
 #include "plot/plotfile.h"
 #include "run/resultjson.h"
 #include "run/notice.h"
@@ -40,20 +41,6 @@
 #include "thermo/cloudstate.h"
 
 namespace run {
-
-double footprint_extent(std::int32_t mode, std::int32_t n, const std::array<double, model::kPoints>& q,
-                        const std::array<double, model::kPoints>& r) {
-    const int rows = std::clamp<std::int32_t>(n, 1, model::kPoints);
-    double result = 0.0;
-    for (int i = 0; i < rows; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        // A puff row reaches its centre's distance plus its half width, so a
-        // wide puff near the axis still sets the extent.
-        const double reach = mode == 2 ? std::fabs(q[k]) : r[k] + std::fabs(q[k]);
-        if (i == 0 || reach > result) result = reach;
-    }
-    return result;
-}
 
 CdGridStep fold_release_mode(RunState& rs) {
     if (rs.release_mode > 4) {
@@ -69,109 +56,11 @@ CdGridStep fold_release_mode(RunState& rs) {
     return CdGridStep::None;
 }
 
-DeckProblem check_deck(const RunState& rs) {
-    if (rs.release_mode < 1 || rs.release_mode > 6) {
-        return {"DISP.INP RECORD 3: RELEASE MODE MUST BE 1 TO 6",
-                "DISP.INP " + deck::where(deck::Field::ReleaseMode) + ": release mode " + std::to_string(rs.release_mode) +
-                    " is not one of 1 (puff), 2 (plume), 3/4 (the same, reading CD.OUT), 5/6 (the same, "
-                    "writing CD.OUT); the case is not run."};
-    }
-    // The dose options choose the profile that is contoured (the dose
-    // profile first), and the dose is accumulated only for a dose contour
-    // and only with an option pair set; a deck that leaves the contoured
-    // profile empty would draw no footprint as if it were a result.
-    const auto& o = rs.dose_options;
-    const bool dose_profile = o[2] == 1 || o[3] == 1;
-    const bool conc_profile = o[0] == 1 || o[1] == 1;
-    const bool dose_pair = (o[0] == 1 && o[2] == 1) || (o[1] == 1 && o[3] == 1);
-    if (!dose_profile && !conc_profile) {
-        return {"DISP.INP RECORD 13: NO CONTOUR PROFILE SELECTED",
-                "DISP.INP record 13: no dose option selects the profile to contour (columns 5, 10, 15 and "
-                "20 are all 0), so there would be no hazard footprint; put 1 in column 5 for a "
-                "concentration contour, or 1 in columns 5 and 15 (with 1 in column 5 of record 14 and the "
-                "dose of concern in columns 10-19) for a dose contour. The case is not run."};
-    }
-    if (rs.contour_kind == 0 && dose_profile) {
-        return {"DISP.INP RECORDS 13/14: DOSE PROFILE, NO DOSE RUN",
-                "DISP.INP record 13 selects the dose profile (1 in column 15 or 20) but record 14 column 5 "
-                "asks for a concentration contour (0), for which no dose is accumulated, so the footprint "
-                "would be empty; for a concentration contour set columns 15 and 20 of record 13 to 0 "
-                "(1 in column 5), for a dose contour put 1 in column 5 of record 14. The case is not run."};
-    }
-    if (rs.contour_kind == 1 && !(dose_profile && dose_pair)) {
-        return {"DISP.INP RECORDS 13/14: DOSE CONTOUR, NO DOSE",
-                "DISP.INP record 14 column 5 asks for a dose contour (1) but the dose options of record 13 "
-                "do not give one: the dose is accumulated only with options 1 and 3 (columns 5 and 15) or "
-                "2 and 4 (columns 10 and 20) both 1, and the dose profile is contoured only with 1 in "
-                "column 15 or 20; put 1 in columns 5 and 15 of record 13. The case is not run."};
-    }
-    return {};
-}
-
-DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, double level_of_concern) {
-    struct Value {
-        double v;
-        const char* message;  // message line, at most 51 characters
-        deck::Field field;    // the deck field the value comes from
-        const char* what;
-    };
-    const Value values[] = {
-        {rs.wind_speed, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0", deck::Field::WindSpeed, "wind speed (m/s)"},
-        {rs.ambient_pressure, "DISP.INP RECORD 6: PRESSURE MUST BE ABOVE 0", deck::Field::AmbientPressure,
-         "ambient pressure (Pa)"},
-        {src.ta, "DISP.INP RECORD 4: AIR TEMPERATURE MUST BE ABOVE 0", deck::Field::AirTemp,
-         "ambient temperature (K)"},
-        {rs.terrain[0], "DISP.INP RECORD 8: ROUGHNESS MUST BE ABOVE 0", deck::Field::Roughness,
-         "surface roughness length (m)"},
-        {src.amount, "DISP.INP RECORD 12: RELEASE AMOUNT MUST BE ABOVE 0", deck::Field::Amount,
-         "released amount (kg for a puff, kg/s for a plume)"},
-        {src.initial_radius, "DISP.INP RECORD 12: SOURCE RADIUS MUST BE ABOVE 0", deck::Field::InitialRadius,
-         "initial radius or half-width (m)"},
-        {rs.level[1], "DISP.INP RECORD 9: AVERAGING TIME MUST BE ABOVE 0", deck::Field::AveragingTime,
-         "averaging time of the crosswind spread"},
-        {level_of_concern, "DISP.INP RECORD 9: LEVEL OF CONCERN MUST BE ABOVE 0", deck::Field::ConcLevel,
-         "level of concern (ppm; 0.0 takes the chemical's default, and this chemical has none)"},
-        {rs.contour_kind == 1 ? rs.dose_level : 1.0, "DISP.INP RECORD 14: DOSE OF CONCERN MUST BE ABOVE 0",
-         deck::Field::DoseLevel, "dose of concern (ppm-s) of a dose contour"},
-    };
-    for (const Value& x : values) {
-        if (!(x.v > 0.0)) {
-            return {x.message, "DISP.INP " + deck::where(x.field) + ": the " + x.what + " is " +
-                                   io::free_real(x.v).substr(io::free_real(x.v).find_first_not_of(' ')) +
-                                   "; it must be above 0 for the model to run. The case is not run."};
-        }
-    }
-    return {};
-}
-
-std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRecord& src) {
-    struct Range {
-        double v, lo, hi;
-        const char* what;  // the value and its unit
-        deck::Field field;
-    };
-    // The ambient range the model's correlations are taken to hold in: wind
-    // from 1 m/s (the wind-profile and Pasquill-Gifford spreads are not made
-    // for calms), 230-320 K (about -43 to +47 degC) and 50-110 kPa (sea
-    // level down to about 5.5 km altitude).
-    const Range ranges[] = {
-        {rs.wind_speed, 1.0, 1e30, "wind speed (m/s)", deck::Field::WindSpeed},
-        {src.ta, 230.0, 320.0, "ambient temperature (K)", deck::Field::AirTemp},
-        {rs.ambient_pressure, 50000.0, 110000.0, "ambient pressure (Pa)", deck::Field::AmbientPressure},
-    };
-    std::vector<std::string> out;
-    for (const Range& r : ranges) {
-        if (r.v >= r.lo && r.v <= r.hi) continue;
-        const auto num = [](double x) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%g", x);
-            return std::string(buf);
-        };
-        const std::string range = r.hi < 1e29 ? "outside " + num(r.lo) + " to " + num(r.hi) : "below " + num(r.lo);
-        out.push_back("warning: DISP.INP " + deck::where(r.field) + ": the " + r.what + " is " + num(r.v) + ", " + range +
-                      ", where the model's correlations hold; the run goes on.");
-    }
-    return out;
+DeckProblem check_deck(const RunState& rs, const SourceRecord& src, props::PropertyStore& store,
+                       double& level_of_concern) {
+    level_of_concern = 0.0;
+    if (rs.release_mode < 1 || rs.release_mode > 6) return dispmod::engine::release_mode_problem(rs.release_mode);
+    return dispmod::engine::check_case(case_from_state(rs, src), store, level_of_concern);
 }
 
 plot::PlotData plot_data(const model::ModelInput& in, const model::FootprintArrays& fp,
@@ -238,9 +127,7 @@ int run_dispmod(Console& con) {
     RunState rs;
     SourceRecord src;
     model::TrackGrid grid;
-    model::FootprintTable puff, plume;
-    model::HazardSummary summary;
-    model::FootprintArrays fp;
+    dispmod::engine::Pass pass;
     model::WindTable wind_table;
     DialogueState ds;
     LimitRecord lim;
@@ -267,13 +154,8 @@ int run_dispmod(Console& con) {
     // contour is drawn at is worked out here, once: a deck level of 0.0
     // stands for the chemical's default level, which is what the model
     // contours and therefore what the plot and the limit window show.
-    DeckProblem problem = check_deck(rs);
     double conc_level = 0.0;
-    if (problem.message.empty()) {
-        conc_level = model::level_of_concern_default(store, rs.chem_code, rs.conc_level);
-        problem = check_deck_values(rs, src, conc_level);
-    }
-    if (problem.message.empty()) problem = check_atmosphere(rs, src);
+    const DeckProblem problem = check_deck(rs, src, store, conc_level);
     if (const DeckProblem& p = problem; !p.message.empty()) {
         message(con, p.message);
         std::cerr << "dispmod: " << p.detail << '\n';
@@ -284,7 +166,7 @@ int run_dispmod(Console& con) {
         return kDeckFailureStatus;
     }
 
-    const std::vector<std::string> range_warnings = deck_range_warnings(rs, src);
+    const std::vector<std::string> range_warnings = dispmod::engine::range_warnings(case_from_state(rs, src));
     for (const std::string& w : range_warnings) std::cerr << "dispmod: " << w << '\n';
     std::cerr.flush();
     // The deck as read, for RESULT.json: the release mode is folded next and
@@ -305,12 +187,10 @@ int run_dispmod(Console& con) {
 
     // The dispersion, from the model input built from the deck.
     message(con, "PERFORMING DISPERSION CALCULATIONS");
-    model::ModelInput input = model_input(rs, src, conc_level);
-    input.switches.passive_wind = options.passive_wind;
-    input.switches.dense_vertical = options.dense_vertical;
+    const model::ModelInput input = dispmod::engine::model_input(case_from_state(rs, src), conc_level, options);
     thermo::ThermoContext ctx{store, input.atmosphere.pressure, 0.0};
     model::disperse(ctx, input, grid);
-    check_grid_finite(grid);  // a state that is not finite gives no result
+    dispmod::engine::check_grid_finite(grid);  // a state that is not finite gives no result
     if (rs.cd_grid_write == 1) {
         message(con, "WRITING CALCULATED VALUES TO FILES");
         write_cd_grid(grid);
@@ -329,55 +209,31 @@ int run_dispmod(Console& con) {
         const model::ContourSetting setting = model::contour_setting(input.contour, {lim.new_limit, lim.profile});
         if (entry == Entry::Contour) {
             // The footprint table and hazard summary at the contour level.
-            model::contour_run(setting, grid, rs.release_mode, puff, plume, summary);
+            dispmod::engine::contour_step(setting, grid, rs.release_mode, pass);
             entry = Entry::Wind;
         }
         if (entry == Entry::Wind) {
-            // The footprint laid on the ground: wind meander or steady wind.
-            if (rs.wind_mode == 1) {
-                message(con, "PERFORMING WIND MEANDER CALCULATIONS");
-                if (rs.release_mode == 1)
-                    model::wind_meander(wind_table, read_wind_table, 0, puff, rs.release_time_h, rs.cutoff_time_h,
-                                        fp);
-                else if (rs.release_mode == 2)
-                    model::wind_meander(wind_table, read_wind_table, 1, plume, rs.release_time_h, rs.cutoff_time_h,
-                                        fp);
-            } else {
-                message(con, "PERFORMING WIND ADJUSTMENT CALCULATIONS");
-                if (rs.release_mode == 1)
-                    model::wind_adjust(puff, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
-                else if (rs.release_mode == 2)
-                    model::wind_adjust(plume, rs.release_time_h, rs.cutoff_time_h, rs.wind_direction_deg, fp);
-            }
-            check_report_finite(grid, rs.release_mode == 2 ? plume : puff);
-            check_footprint_finite(fp, summary);
+            // The footprint laid on the ground, wind meander or steady wind,
+            // for the case as the dialogue has left it (wind switch, cut-off),
+            // and its extents (the plot's scale).
+            message(con, rs.wind_mode == 1 ? "PERFORMING WIND MEANDER CALCULATIONS"
+                                           : "PERFORMING WIND ADJUSTMENT CALCULATIONS");
+            dispmod::engine::wind_step(case_from_state(rs, src), wind_table, read_wind_table, pass);
+            dispmod::engine::check_report_finite(grid, pass.table(rs.release_mode));
+            dispmod::engine::check_footprint_finite(pass.fp, pass.summary);
             // The results report, and the level the plot shows.
             message(con, "WRITING CALCULATED VALUES TO FILES");
-            write_results_report(rs, grid, puff, plume, rs.release_mode);
+            write_results_report(rs, grid, pass.puff, pass.plume, rs.release_mode);
             plot_level = setting.level;
             entry = Entry::Plot;
         }
 
-        // How far the footprint reaches along x and y (the plot's scale).
-        const bool is_puff = rs.release_mode == 1;
-        const std::int32_t n = fp.footprint_rows;
-        double extent_x = 0.0, extent_y = 0.0;
-        if (is_puff) {
-            extent_x = footprint_extent(1, n, fp.centre_x, fp.half_width);
-            extent_y = footprint_extent(1, n, fp.centre_y, fp.half_width);
-        } else {
-            extent_x = std::max(footprint_extent(2, n, fp.left_x, fp.half_width),
-                                footprint_extent(2, n, fp.right_x, fp.half_width));
-            extent_y = std::max(footprint_extent(2, n, fp.left_y, fp.half_width),
-                                footprint_extent(2, n, fp.right_y, fp.half_width));
-        }
-
         // The plot: drawn, then saved as the plot data file.
-        const plot::PlotData pd = plot_data(input, fp, summary, plot_level, extent_x, extent_y);
+        const plot::PlotData pd = plot_data(input, pass.fp, pass.summary, plot_level, pass.extent_x, pass.extent_y);
         plot::PlotExtras extras;
         extras.chem_name = rs.chem_name;
-        extras.max_hazard_distance = summary.max_hazard_distance;
-        extras.truncation_flag = fp.truncation_flag;
+        extras.max_hazard_distance = pass.summary.max_hazard_distance;
+        extras.truncation_flag = pass.fp.truncation_flag;
         extras.model_options = model::option_words(input.switches);
         // The Enter wait reads the console's next line; scrmgr hears that the map is up.
         PictureWaitBuf wait_buf(con.in, io::case_output_path(plot::kPictureName));
@@ -390,15 +246,15 @@ int run_dispmod(Console& con) {
         plot::write_plot_file(pd);
         // RESULT.json after the plot data file, so it is never the older of the two.
         result.release_mode = rs.release_mode;
-        result.level = (rs.release_mode == 2 ? plume : puff).level;
+        result.level = pass.table(rs.release_mode).level;
         result.level_source = lim.new_limit > 0.0    ? LevelSource::NewLimit
                               : rs.contour_kind == 1 ? LevelSource::Deck
                               : rs.conc_level == 0.0 ? LevelSource::ChemicalDefault
                                                      : LevelSource::Deck;
-        result.summary = summary;
+        result.summary = pass.summary;
         result.grid = &grid;
-        result.table = rs.release_mode == 2 ? &plume : &puff;
-        result.footprint = &fp;
+        result.table = &pass.table(rs.release_mode);
+        result.footprint = &pass.fp;
         result.model_options = model::option_words(input.switches);
         write_result_file(result);
         message(con, " ");

@@ -1,5 +1,8 @@
 // The main program of dispmod: the order of a run, from the screen set-up to
 // the rerun batch file, with the re-entry loop of the end-of-run dialogue.
+// The model's steps (the checks, the model input, the contour and wind step
+// of a pass) are the library's (lib/engine.h), taken on the deck's case;
+// dispmod adds the deck, its files and the dialogue around them.
 #pragma once
 
 #include <array>
@@ -8,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/engine.h"
 #include "model/grid.h"
 #include "model/input.h"
 #include "plot/plotfile.h"
+#include "props/store.h"
 #include "run/screen.h"
 #include "run/state.h"
 
@@ -18,17 +23,10 @@ namespace run {
 
 // Exit status of a run whose input deck could not be used (unreadable, or a
 // case that cannot be computed); every normal end exits with 0.
-inline constexpr int kDeckFailureStatus = 1;
+inline constexpr int kDeckFailureStatus = dispmod::engine::kRefusedStatus;
 
 // The note RUN.OUT holds when the program starts work.
 inline constexpr std::string_view kRunOutNote = "DOS output file, erased by dispersion module of ZEPH";
-
-// Largest distance (m) from the source that a footprint reaches along one
-// axis. Mode 2 (plume edges): max |q(i)|. Any other mode (puff centre line):
-// max r(i) + |q(i)|, r being the half width. Rows 1..n; with n below 2 only
-// the first row counts, and at most the 100 rows of the arrays are read.
-double footprint_extent(std::int32_t mode, std::int32_t n, const std::array<double, model::kPoints>& q,
-                        const std::array<double, model::kPoints>& r);
 
 // The plot record of a pass: the case (chemical, release kind, amount,
 // contour kind, wind speed), the footprint laid on the ground and its hazard
@@ -45,31 +43,18 @@ enum class CdGridStep { None, Read, Write };
 // (CD.OUT read first). rs.release_mode is changed in place.
 CdGridStep fold_release_mode(RunState& rs);
 
-// Why a deck that was read cannot be computed, as a message line text and a
-// longer explanation for standard error; both empty when it can. Checked: the
-// release mode (1..6) and that a dose option selects a contoured profile.
-struct DeckProblem {
-    std::string message;  // for the screen manager's message line
-    std::string detail;   // for standard error
-};
-DeckProblem check_deck(const RunState& rs);
-// Deck values the model cannot work with because it divides by them or takes
-// their logarithm or power: the wind speed, the ambient pressure and
-// temperature, the roughness length, the averaging time and the initial
-// radius must be above 0 (otherwise the report and the plot fill with
-// infinities); so must the level of concern the contour is drawn at
-// (`level_of_concern`: the deck's, or the chemical's default when the deck
-// gives 0.0), and, for a dose contour, the dose of concern. The released
-// amount (kg) or rate (kg/s) must be above 0 too: a negative one gives
-// negative concentrations, a zero one an empty footprint passed off as a
-// result.
-DeckProblem check_deck_values(const RunState& rs, const SourceRecord& src, double level_of_concern);
+// Why a deck that was read cannot be computed (the library's checks give
+// the same problems for the same case).
+using DeckProblem = dispmod::engine::Problem;
 
-// Values the model accepts but that lie outside the range its correlations
-// were fitted for: a wind speed below 1 m/s, an ambient temperature outside
-// 230-320 K, an ambient pressure outside 50-110 kPa. One line per value
-// (naming the record and columns) for standard error; the run goes on.
-std::vector<std::string> deck_range_warnings(const RunState& rs, const SourceRecord& src);
+// The checks of a deck that was read, before the release mode is folded: a
+// release mode outside 1..6, then the case's own checks
+// (dispmod::engine::check_case on the deck's case). `level_of_concern` is
+// left at the level the case is contoured at (the deck's, or the chemical's
+// default when the deck gives 0.0). The first problem, or an empty one.
+DeckProblem check_deck(const RunState& rs, const SourceRecord& src, props::PropertyStore& store,
+                       double& level_of_concern);
+
 // The environment variable naming the model options of a run (option words
 // separated by blanks or commas: "passive-wind", "dense-vertical"; see
 // model::ModelSwitches). Unset or empty: no option, every output as before.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "io/records.h"
-#include "run/finite.h"
+#include "lib/finite.h"
 #include "run/results.h"
 
 namespace run {
@@ -56,7 +56,7 @@ void write_results_report(const RunState& rs, const model::TrackGrid& grid,
                           std::int32_t release_mode) {
     const bool is_plume = release_mode == 2;
     const model::FootprintTable& table = is_plume ? plume : puff;
-    check_report_finite(grid, table);  // no row of a state that is not finite
+    dispmod::engine::check_report_finite(grid, table);  // no row of a state that is not finite
 
     // The existing report is kept whole: the block goes after its last line,
     // however long the file is.

@@ -13,7 +13,8 @@
 
 #include "io/records.h"
 #include "io/wholefile.h"
-#include "run/deckfields.h"
+#include "lib/deckfields.h"
+#include "lib/json.h"
 
 #ifndef DISPMOD_VERSION
 #define DISPMOD_VERSION "0.0"
@@ -33,8 +34,8 @@ std::string rtrim(std::string_view s) { return std::string(io::rtrim(s)); }
 // The value of a deck field as the reader stored it.
 using DeckValue = std::variant<std::int32_t, double, std::string>;
 
-DeckValue deck_value(const RunState& rs, const SourceRecord& src, deck::Field f) {
-    using deck::Field;
+DeckValue deck_value(const RunState& rs, const SourceRecord& src, dispmod::deck::Field f) {
+    using dispmod::deck::Field;
     switch (f) {
     case Field::CaseTitle: return rs.case_title;
     case Field::ChemCode: return rs.chem_code;
@@ -107,7 +108,7 @@ std::string field_unit(std::string_view unit, std::int32_t release_mode) {
 
 Json deck_json(const ResultRecord& r) {
     Json fields = Json::object();
-    for (const deck::FieldSpec& s : deck::kFields) {
+    for (const dispmod::deck::FieldSpec& s : dispmod::deck::kFields) {
         Json f;
         const DeckValue v = deck_value(r.deck, r.deck_source, s.id);
         if (const auto* i = std::get_if<std::int32_t>(&v)) f["value"] = *i;
@@ -118,7 +119,7 @@ Json deck_json(const ResultRecord& r) {
         f["record"] = s.record;
         f["columns"] = s.width == 1 ? std::to_string(s.col) : std::to_string(s.col) + "-" + std::to_string(s.last_col());
         f["format"] = std::string(1, static_cast<char>(s.format)) + std::to_string(s.width) +
-                      (s.format == deck::Format::F || s.format == deck::Format::E ? "." + std::to_string(s.decimals) : "");
+                      (s.format == dispmod::deck::Format::F || s.format == dispmod::deck::Format::E ? "." + std::to_string(s.decimals) : "");
         f["used"] = s.used;
         fields[std::string(s.key)] = std::move(f);
     }
@@ -146,84 +147,11 @@ std::string level_origin(const ResultRecord& r) {
     case LevelSource::Deck:
         break;
     }
-    const deck::Field f = r.deck.contour_kind == 1 ? deck::Field::DoseLevel : deck::Field::ConcLevel;
-    return "DISP.INP " + deck::where(f) + " (" + std::string(deck::field_spec(f).name) + ")";
+    const dispmod::deck::Field f = r.deck.contour_kind == 1 ? dispmod::deck::Field::DoseLevel : dispmod::deck::Field::ConcLevel;
+    return "DISP.INP " + dispmod::deck::where(f) + " (" + std::string(dispmod::deck::field_spec(f).name) + ")";
 }
 
 }  // namespace
-
-// Row of the cloud history where the dense phase ended (header row, column
-// 3), with its distance and time; null when the grid does not name one.
-Json transition_json(const model::TrackGrid* g) {
-    if (g == nullptr) return nullptr;
-    const double v = g->at(1, 3);
-    const int row = std::isfinite(v) && v > 0.0 && v < model::kRows + 1 ? static_cast<int>(v + 0.1) : 0;
-    if (row < 2 || row > g->n) return nullptr;
-    Json t;
-    t["grid_row"] = row;
-    t["report_row"] = row - 1;
-    t["distance_m"] = number(g->at(row, 2));
-    t["time_s"] = number(g->at(row, 1));
-    return t;
-}
-
-namespace {
-
-// Rows of the footprint arrays that are drawn (0..100).
-int footprint_rows(const model::FootprintArrays& fp) { return std::clamp<int>(fp.footprint_rows, 0, model::kPoints); }
-
-// The plume outline as one closed ring: the source, the left edge out, the
-// right edge back, the source again (as the map draws it).
-std::vector<std::array<double, 2>> plume_ring(const model::FootprintArrays& fp) {
-    const int n = footprint_rows(fp);
-    std::vector<std::array<double, 2>> ring;
-    if (n < 1) return ring;
-    ring.push_back({0.0, 0.0});
-    for (int i = 0; i < n; ++i) ring.push_back({fp.left_x[i], fp.left_y[i]});
-    for (int i = n - 1; i >= 0; --i) ring.push_back({fp.right_x[i], fp.right_y[i]});
-    ring.push_back({0.0, 0.0});
-    return ring;
-}
-
-// Area of a closed ring (shoelace), m2.
-double ring_area(const std::vector<std::array<double, 2>>& ring) {
-    double a = 0.0;
-    for (std::size_t k = 1; k < ring.size(); ++k)
-        a += ring[k - 1][0] * ring[k][1] - ring[k][0] * ring[k - 1][1];
-    return std::fabs(0.5 * a);
-}
-
-}  // namespace
-
-Json footprint_json(std::int32_t release_mode, const model::FootprintArrays* footprint) {
-    Json f;
-    f["frame"] = "metres east (x) and north (y) of the source";
-    if (footprint == nullptr) return f;
-    const model::FootprintArrays& fp = *footprint;
-    const int n = footprint_rows(fp);
-    f["rows"] = n;
-    if (release_mode == 2) {
-        f["kind"] = "plume";
-        const auto ring = plume_ring(fp);
-        Json pts = Json::array();
-        for (const auto& p : ring) pts.push_back(Json::array({number(p[0]), number(p[1])}));
-        f["outline"] = std::move(pts);
-        f["outline_area_m2"] = number(ring_area(ring));
-    } else {
-        f["kind"] = "puff";
-        Json circles = Json::array();
-        for (int i = 0; i < n; ++i) {
-            Json c;
-            c["x"] = number(fp.centre_x[i]);
-            c["y"] = number(fp.centre_y[i]);
-            c["radius"] = number(fp.half_width[i]);
-            c["time_s"] = number(fp.row_time[i]);
-            circles.push_back(std::move(c));
-        }
-        f["circles"] = std::move(circles);
-    }
-    return f;
-}
 
 namespace {
 
@@ -245,12 +173,12 @@ Json zone_json(const ResultRecord& r) {
     s["hazard_area_m2"] = number(r.summary.hazard_area);
     const model::TrackGrid* g = r.grid;
     s["cloud_duration_s"] = g != nullptr && g->n >= 2 && g->n <= model::kRows ? number(g->at(g->n, 1)) : Json(nullptr);
-    const int n = r.footprint ? footprint_rows(*r.footprint) : 0;
+    const int n = r.footprint ? dispmod::engine::footprint_rows(*r.footprint) : 0;
     s["footprint_duration_s"] = n >= 1 ? number(r.footprint->row_time[n - 1]) : Json(nullptr);
-    s["transition"] = transition_json(g);
+    s["transition"] = dispmod::engine::transition_json(g);
     s["truncated"] = r.footprint != nullptr && r.footprint->truncation_flag == 1.0;
     z["summary"] = std::move(s);
-    z["footprint"] = footprint_json(r.release_mode, r.footprint);
+    z["footprint"] = dispmod::engine::footprint_json(r.release_mode, r.footprint);
     return z;
 }
 
@@ -273,7 +201,7 @@ std::vector<std::string> result_warnings(const ResultRecord& r) {
         w.push_back("the deck's level of concern is 0.0: the chemical's default level was used");
     if (r.footprint != nullptr && r.footprint->truncation_flag == 1.0)
         w.push_back("footprint cut at the wind-change time: the rows the cloud reaches later are left out");
-    if (r.footprint != nullptr && footprint_rows(*r.footprint) < 2)
+    if (r.footprint != nullptr && dispmod::engine::footprint_rows(*r.footprint) < 2)
         w.push_back("no hazard footprint: the contour level is not reached beyond the source");
     if (r.table != nullptr && r.grid != nullptr && r.table->count >= 1 && r.table->count <= model::kPoints &&
         r.grid->n >= 2 && r.grid->n <= model::kRows &&
@@ -312,10 +240,6 @@ nlohmann::ordered_json result_json(const ResultRecord& r) {
     return j;
 }
 
-void write_result_file(const ResultRecord& r) { write_json_file(io::case_output_path(kResultName), result_json(r)); }
-
-void write_json_file(const std::filesystem::path& target, const nlohmann::ordered_json& doc) {
-    io::write_whole_file(target, doc.dump(2) + "\n", target.filename().string());
-}
+void write_result_file(const ResultRecord& r) { dispmod::engine::write_json_file(io::case_output_path(kResultName), result_json(r)); }
 
 }  // namespace run

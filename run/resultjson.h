@@ -65,15 +65,4 @@ std::vector<std::string> result_warnings(const ResultRecord& r);
 // rename. Throws io::FileError naming the file when it cannot be written.
 void write_result_file(const ResultRecord& r);
 
-// Pieces of a zone entry, for writers of further zones (the threat zones the
-// library adds): the "footprint" object of a release mode (1 puff, 2 plume)
-// and the "transition" object of a grid (null when it names no row).
-nlohmann::ordered_json footprint_json(std::int32_t release_mode, const model::FootprintArrays* footprint);
-nlohmann::ordered_json transition_json(const model::TrackGrid* grid);
-
-// Writes `doc` (2-blank indent, a final line end) to `target` whole or not
-// at all (io::write_whole_file). Throws io::FileError naming `target`'s file
-// name when it cannot be written.
-void write_json_file(const std::filesystem::path& target, const nlohmann::ordered_json& doc);
-
 }  // namespace run

@@ -1,8 +1,9 @@
 // Shared records of a dispmod run: the run-state read from the input deck,
 // the source record, and the dialogue state and limit record of the
 // end-of-run dialogue. The model's own input record is built from the first
-// two (run/modelinput.h). The main program owns one of each
-// and passes them by reference; no library code keeps a copy of its own.
+// two, read as a `dispmod::Case` (run/deck_case.h, lib/engine.h). The main
+// program owns one of each and passes them by reference; no library code
+// keeps a copy of its own.
 #pragma once
 
 #include <array>

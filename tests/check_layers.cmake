@@ -1,5 +1,6 @@
 # Layering check: no file under the lower layers (io/, props/, thermo/,
-# model/) includes a header of a higher one (run/, plot/, viewer/), and the
+# model/) includes a header of a higher one (run/, plot/, viewer/), the model
+# library (lib/, include/dispmod/) nothing of dispmod (run/) or above, and the
 # viewer includes nothing of run/, model/ or thermo/, and the GIS export
 # nothing but io/.
 # Run as: cmake -DROOT=<source folder> -P check_layers.cmake
@@ -24,6 +25,16 @@ foreach(dir IN ITEMS run plot viewer)
       file(RELATIVE_PATH rel "${ROOT}" "${f}")
       string(APPEND bad "\n  ${rel}: ${l}")
     endforeach()
+  endforeach()
+endforeach()
+# The model library sits below dispmod: dispmod is built on it, so it
+# includes nothing of dispmod's program layer or of anything above it.
+file(GLOB files "${ROOT}/lib/*.h" "${ROOT}/lib/*.cpp" "${ROOT}/include/dispmod/*.h")
+foreach(f IN LISTS files)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](run|viewer|front|sweep|screen|validation|gis)/")
+  foreach(l IN LISTS lines)
+    file(RELATIVE_PATH rel "${ROOT}" "${f}")
+    string(APPEND bad "\n  ${rel}: ${l}")
   endforeach()
 endforeach()
 if(bad)
@@ -55,4 +66,4 @@ endforeach()
 if(bad)
   message(FATAL_ERROR "the GIS export includes more than io:${bad}")
 endif()
-message(STATUS "layering: io, props, thermo and model include nothing of run, plot or viewer; viewer nothing of run, model or thermo; gis nothing but io")
+message(STATUS "layering: io, props, thermo and model include nothing of run, plot or viewer; lib nothing of run or above; viewer nothing of run, model or thermo; gis nothing but io")

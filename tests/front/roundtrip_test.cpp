@@ -58,7 +58,7 @@ TEST(RoundTrip, ExampleCaseFilesWriteTheirDecks) {
 double pick(std::mt19937& g, std::size_t i, long long lo, long long hi) {
     const auto& f = front::kDeckFields[i];
     const long long n = std::uniform_int_distribution<long long>(lo, hi)(g);
-    if (f.format == run::deck::Format::E) {
+    if (f.format == dispmod::deck::Format::E) {
         // d+1 significant digits times a power of ten.
         const int e = std::uniform_int_distribution<int>(-20, 20)(g);
         char buf[64];
@@ -85,10 +85,10 @@ TEST(RoundTrip, GeneratedDecks) {
         // Any value that fits for the fields no calculation reads.
         for (std::size_t i = 0; i < front::kFieldCount; ++i) {
             const auto& f = front::kDeckFields[i];
-            if (f.used || f.format == run::deck::Format::A) continue;
-            if (f.format == run::deck::Format::I) {
+            if (f.used || f.format == dispmod::deck::Format::A) continue;
+            if (f.format == dispmod::deck::Format::I) {
                 v.num[i] = f.width == 1 ? uni(0, 9) : uni(-9, 99);
-            } else if (f.format == run::deck::Format::E) {
+            } else if (f.format == dispmod::deck::Format::E) {
                 v.num[i] = uni(0, 3) == 0 ? 0.0 : pick(g, i, -999999, 999999);
             } else {
                 const long long top = static_cast<long long>(std::pow(10.0, f.width - 1)) - 1;

@@ -5,7 +5,6 @@
 #include "io/finite.h"
 #include "io/records.h"
 #include "model/driver.h"
-#include "run/atmosphere.h"
 #include "run/deck.h"
 #include "run/dispmod.h"
 #include "tests/fuzz/fuzz_common.h"
@@ -23,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         props::PROPIN(*store);
         read_input_deck(con, rs, src, *store, rs.deck_status);
         if (rs.deck_status == 0) {
-            run::check_deck(rs);
-            run::check_deck_values(rs, src, model::level_of_concern_default(*store, rs.chem_code, rs.conc_level));
-            run::check_atmosphere(rs, src);
+            double level = 0.0;
+            run::check_deck(rs, src, *store, level);
             run::fold_release_mode(rs);
         }
     } catch (const io::FileError&) {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "dispmod/dispmod.h"
-#include "lib/deck_case.h"
+#include "run/deck_case.h"
 #include "props/store.h"
 #include "run/deck.h"
 #include "run/dispmod.h"
@@ -575,7 +575,7 @@ dispmod::Result add_default_zones() {
     dispmod::Options o;
     o.zones = true;
     const dispmod::Data data = dispmod::Data::load(fs::path(DM_TEST_DATA));
-    dispmod::Result r = dispmod::run_case(dispmod::case_from_state(rs, src, wind), data, o);
+    dispmod::Result r = dispmod::run_case(run::case_from_state(rs, src, wind), data, o);
     EXPECT_TRUE(r.ok()) << (r.error ? r.error->detail : "");
     EXPECT_FALSE(dispmod::add_zones_to_result(r, "RESULT.json").has_value());
     return r;

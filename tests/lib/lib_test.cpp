@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dispmod/dispmod.h"
-#include "lib/deck_case.h"
+#include "run/deck_case.h"
 #include "model/wind.h"
 #include "props/store.h"
 #include "run/deck.h"
@@ -97,7 +97,7 @@ DispmodRun run_dispmod(const std::vector<std::string>& deck) {
         run::read_wind_table(wind);
         wind.loaded = 1;
     }
-    out.c = dispmod::case_from_state(out.rs, src, wind);
+    out.c = run::case_from_state(out.rs, src, wind);
     return out;
 }
 
@@ -283,6 +283,11 @@ TEST(RunCase, RefusalsCarryDispmodsMessages) {
     EXPECT_EQ(r.error->status, 1);
     EXPECT_EQ(r.error->message, "DISP.INP RECORD 6: WIND SPEED MUST BE ABOVE 0");
     c.wind_speed_m_s = 3.0;
+    // The atmosphere checks are dispmod's too (a blank friction velocity).
+    r = dispmod::run_case(c, data());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->message, "DISP.INP RECORD 6: FRICTION VELOCITY MUST EXCEED 0");
+    c.friction_velocity_m_s = 0.267;
     c.chemical = "XYZ";
     r = dispmod::run_case(c, data());
     ASSERT_FALSE(r.ok());

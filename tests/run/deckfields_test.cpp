@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "io/records.h"
-#include "run/deckfields.h"
+#include "lib/deckfields.h"
 #include "tests/support/support.h"
 
 namespace {
 
-using run::deck::Field;
-using run::deck::Format;
+using dispmod::deck::Field;
+using dispmod::deck::Format;
 
 std::vector<std::string> fixture_records() {
     std::vector<std::string> recs;
@@ -33,12 +33,12 @@ std::vector<std::string> fixture_records() {
 
 TEST(DeckFields, TableMatchesAFullDeck) {
     const auto recs = fixture_records();
-    ASSERT_EQ(recs.size(), static_cast<std::size_t>(run::deck::kRecords));
+    ASSERT_EQ(recs.size(), static_cast<std::size_t>(dispmod::deck::kRecords));
     std::vector<std::string> covered;
     for (const auto& r : recs) covered.push_back(std::string(r.size(), ' '));
     io::TextIn f;
     f.name = "all_fields.inp";
-    for (const auto& s : run::deck::kFields) {
+    for (const auto& s : dispmod::deck::kFields) {
         SCOPED_TRACE(std::string(s.key));
         const std::string& line = recs[static_cast<std::size_t>(s.record - 1)];
         const std::string text = io::get_A(line, s.col, s.width);
@@ -64,11 +64,11 @@ TEST(DeckFields, TableMatchesAFullDeck) {
 }
 
 TEST(DeckFields, WhereNamesRecordAndColumns) {
-    EXPECT_EQ(run::deck::where(Field::ReleaseMode), "record 3, column 2");
-    EXPECT_EQ(run::deck::where(Field::WindSpeed), "record 6, columns 6-13");
-    EXPECT_EQ(run::deck::where(Field::DoseLevel), "record 14, columns 10-19");
-    EXPECT_EQ(run::deck::field_spec(Field::AmbientPressure).unit, "Pa");
-    EXPECT_EQ(run::deck::field_spec(Field::Amount).format, Format::E);
+    EXPECT_EQ(dispmod::deck::where(Field::ReleaseMode), "record 3, column 2");
+    EXPECT_EQ(dispmod::deck::where(Field::WindSpeed), "record 6, columns 6-13");
+    EXPECT_EQ(dispmod::deck::where(Field::DoseLevel), "record 14, columns 10-19");
+    EXPECT_EQ(dispmod::deck::field_spec(Field::AmbientPressure).unit, "Pa");
+    EXPECT_EQ(dispmod::deck::field_spec(Field::Amount).format, Format::E);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/records.h"
+#include "run/deck_case.h"
 #include "run/dispmod.h"
 #include "tests/support/support.h"
 #include "plot/plotfile.h"
@@ -42,12 +43,12 @@ TEST(FootprintExtent, Cases) {
         Row q{}, r{};
         std::copy(c.q.begin(), c.q.end(), q.begin());
         std::copy(c.r.begin(), c.r.end(), r.begin());
-        EXPECT_DOUBLE_EQ(run::footprint_extent(c.mode, c.n, q, r), c.expected);
+        EXPECT_DOUBLE_EQ(dispmod::engine::footprint_extent(c.mode, c.n, q, r), c.expected);
     }
     // A row count beyond the arrays reads the 100 rows and no more.
     Row q{}, r{};
     q[99] = 42.0;
-    EXPECT_DOUBLE_EQ(run::footprint_extent(2, 250, q, r), 42.0);
+    EXPECT_DOUBLE_EQ(dispmod::engine::footprint_extent(2, 250, q, r), 42.0);
 }
 
 TEST(FoldReleaseMode, DeckModes) {
@@ -68,6 +69,21 @@ TEST(FoldReleaseMode, DeckModes) {
         EXPECT_EQ(rs.release_mode, c.mode);
         EXPECT_EQ(rs.cd_grid_write, c.cd_write);
     }
+}
+
+// Values of a deck that pass every check but the one a test spoils.
+void valid_values(run::RunState& rs, run::SourceRecord& src) {
+    rs.chem_code = "CLX";
+    rs.wind_speed = 3.0;
+    rs.wind[1] = 0.3;
+    rs.ambient_pressure = 101325.0;
+    rs.terrain[0] = 0.1;
+    rs.level[1] = 10.0;
+    rs.conc_level = 3.0;
+    rs.dose_level = 10800.0;
+    src.ta = 293.2;
+    src.initial_radius = 10.0;
+    src.amount = 1000.0;
 }
 
 TEST(CheckDeck, RefusesWhatCannotBeComputed) {
@@ -96,10 +112,14 @@ TEST(CheckDeck, RefusesWhatCannotBeComputed) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind << " options " << c.options[0]
                                         << c.options[1] << c.options[2] << c.options[3]);
         run::RunState rs;
+        run::SourceRecord src;
+        valid_values(rs, src);
         rs.release_mode = c.mode;
         rs.contour_kind = c.kind;
         rs.dose_options = c.options;
-        const run::DeckProblem p = run::check_deck(rs);
+        props::PropertyStore store;  // the deck's level is given: no property file is read
+        double level = 0.0;
+        const run::DeckProblem p = run::check_deck(rs, src, store, level);
         if (*c.refused == '\0') {
             EXPECT_TRUE(p.message.empty()) << p.message;
             continue;
@@ -123,12 +143,12 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
     rs.level[1] = 10.0;
     rs.contour_kind = 1;
     rs.dose_level = 10800.0;
-    EXPECT_TRUE(run::check_deck_values(rs, src, 3.0).message.empty());
+    EXPECT_TRUE(dispmod::engine::value_problem(run::case_from_state(rs, src), 3.0).message.empty());
     rs.dose_level = 0.0;
-    EXPECT_NE(run::check_deck_values(rs, src, 3.0).message.find("RECORD 14"), std::string::npos);
+    EXPECT_NE(dispmod::engine::value_problem(run::case_from_state(rs, src), 3.0).message.find("RECORD 14"), std::string::npos);
     rs.contour_kind = 0;  // the dose of concern matters only for a dose contour
-    EXPECT_TRUE(run::check_deck_values(rs, src, 3.0).message.empty());
-    EXPECT_NE(run::check_deck_values(rs, src, 0.0).message.find("RECORD 9: LEVEL"), std::string::npos);
+    EXPECT_TRUE(dispmod::engine::value_problem(run::case_from_state(rs, src), 3.0).message.empty());
+    EXPECT_NE(dispmod::engine::value_problem(run::case_from_state(rs, src), 0.0).message.find("RECORD 9: LEVEL"), std::string::npos);
     struct Case {
         const char* record;
         void (*spoil)(run::RunState&, run::SourceRecord&);
@@ -147,7 +167,7 @@ TEST(CheckDeck, ValuesTheModelDividesByMustBeAboveZero) {
         run::RunState r = rs;
         run::SourceRecord s = src;
         c.spoil(r, s);
-        const run::DeckProblem p = run::check_deck_values(r, s, 3.0);
+        const run::DeckProblem p = dispmod::engine::value_problem(run::case_from_state(r, s), 3.0);
         EXPECT_NE(p.message.find(c.record), std::string::npos) << p.message;
         EXPECT_LE(p.message.size(), 51u) << p.message;
         EXPECT_NE(p.detail.find("columns"), std::string::npos) << p.detail;
@@ -160,7 +180,7 @@ TEST(DeckRangeWarnings, OutsideTheCorrelationsTheRunGoesOn) {
     rs.wind_speed = 3.0;
     rs.ambient_pressure = 101325.0;
     src.ta = 293.2;
-    EXPECT_TRUE(run::deck_range_warnings(rs, src).empty());
+    EXPECT_TRUE(dispmod::engine::range_warnings(run::case_from_state(rs, src)).empty());
     struct Case {
         double wind, ta, pressure;
         const char* says;  // "" when no warning
@@ -179,7 +199,7 @@ TEST(DeckRangeWarnings, OutsideTheCorrelationsTheRunGoesOn) {
         rs.wind_speed = c.wind;
         src.ta = c.ta;
         rs.ambient_pressure = c.pressure;
-        const auto w = run::deck_range_warnings(rs, src);
+        const auto w = dispmod::engine::range_warnings(run::case_from_state(rs, src));
         if (*c.says == 0) {
             EXPECT_TRUE(w.empty());
         } else {

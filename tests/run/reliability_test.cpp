@@ -19,7 +19,8 @@
 #include "model/puff.h"
 #include "model/wind.h"
 #include "props/store.h"
-#include "run/atmosphere.h"
+#include "lib/engine.h"
+#include "run/deck_case.h"
 #include "run/dispmod.h"
 #include "run/windfile.h"
 #include "plot/plotfile.h"
@@ -140,12 +141,12 @@ TEST(Atmosphere, CheckOnItsOwn) {
     rs.terrain[0] = 0.1;
     src.ta = 293.15;
     rs.weather[9] = 70.0;
-    EXPECT_TRUE(run::check_atmosphere(rs, src).message.empty());
+    EXPECT_TRUE(dispmod::engine::atmosphere_problem(run::case_from_state(rs, src)).message.empty());
     rs.weather[9] = std::nan("");  // not a number is not a humidity
-    EXPECT_FALSE(run::check_atmosphere(rs, src).message.empty());
+    EXPECT_FALSE(dispmod::engine::atmosphere_problem(run::case_from_state(rs, src)).message.empty());
     rs.weather[9] = 0.0;  // dry air at any temperature has no vapour
     src.ta = 500.0;
-    EXPECT_TRUE(run::check_atmosphere(rs, src).message.empty());
+    EXPECT_TRUE(dispmod::engine::atmosphere_problem(run::case_from_state(rs, src)).message.empty());
 }
 
 // ---------------------------------------------------------------------------

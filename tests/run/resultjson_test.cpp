@@ -19,7 +19,7 @@
 
 #include "dispmod/dispmod.h"
 #include "io/records.h"
-#include "run/deckfields.h"
+#include "lib/deckfields.h"
 #include "run/dispmod.h"
 #include "run/resultjson.h"
 #include "tests/support/support.h"
@@ -88,12 +88,12 @@ std::vector<double> plot_file_head() {
 void expect_deck_fields(const Json& r) {
     const auto deck = lines_of("DISP.INP");
     const Json& fields = r["deck"]["fields"];
-    ASSERT_EQ(fields.size(), run::deck::kFieldCount);
+    ASSERT_EQ(fields.size(), dispmod::deck::kFieldCount);
     io::TextIn f;
     f.name = "DISP.INP";
     std::size_t k = 0;
     for (auto it = fields.begin(); it != fields.end(); ++it, ++k) {
-        const run::deck::FieldSpec& s = run::deck::kFields[k];
+        const dispmod::deck::FieldSpec& s = dispmod::deck::kFields[k];
         SCOPED_TRACE(std::string(s.key));
         ASSERT_EQ(it.key(), s.key);  // deck order
         const std::string& line = deck[static_cast<std::size_t>(s.record - 1)];
@@ -101,12 +101,12 @@ void expect_deck_fields(const Json& r) {
         EXPECT_EQ(e["record"], s.record);
         EXPECT_EQ(e["name"], s.name);
         switch (s.format) {
-        case run::deck::Format::I: EXPECT_EQ(e["value"].get<int>(), io::get_I(f, line, s.col, s.width)); break;
-        case run::deck::Format::F:
-        case run::deck::Format::E:
+        case dispmod::deck::Format::I: EXPECT_EQ(e["value"].get<int>(), io::get_I(f, line, s.col, s.width)); break;
+        case dispmod::deck::Format::F:
+        case dispmod::deck::Format::E:
             EXPECT_EQ(e["value"].get<double>(), io::get_F(f, line, s.col, s.width, s.decimals));
             break;
-        case run::deck::Format::A:
+        case dispmod::deck::Format::A:
             EXPECT_EQ(e["value"].get<std::string>(), std::string(io::rtrim(io::get_A(line, s.col, s.width))));
             break;
         }

@@ -1,5 +1,7 @@
-// A case from the run-state the deck reader filled (the inverse of the
-// library's own filling of the run-state), for tests, sweeps and dispmod.
+// The case of a deck that was read: the run-state and source record the
+// deck reader filled, as the library's named `dispmod::Case`. dispmod takes
+// the model's steps on it (lib/engine.h); tests and the GIS export's checks
+// run the library on it.
 #pragma once
 
 #include "dispmod/dispmod.h"
@@ -7,11 +9,12 @@
 #include "model/grid.h"
 #include "run/state.h"
 
-namespace dispmod {
+namespace run {
 
 // `wind` is the table of WINDIR.DAT when the deck asks for the meander
 // (loaded), else ignored.
-inline Case case_from_state(const run::RunState& rs, const run::SourceRecord& src, const model::WindTable& wind) {
+inline dispmod::Case case_from_state(const RunState& rs, const SourceRecord& src, const model::WindTable& wind = {}) {
+    using namespace dispmod;
     Case c;
     c.title = std::string(io::rtrim(rs.case_title));
     c.chemical = rs.chem_code;
@@ -38,7 +41,9 @@ inline Case case_from_state(const run::RunState& rs, const run::SourceRecord& sr
     c.ground_temperature_K = rs.terrain[1];
     c.averaging_time = rs.level[1];
     c.level_ppm = rs.conc_level;
-    c.contour = rs.contour_kind == 1 ? Contour::Dose : Contour::Concentration;
+    // The deck's own value, kept as given also when it is neither 0 nor 1
+    // (the model and the plot data file read it as it stands).
+    c.contour = static_cast<Contour>(rs.contour_kind);
     c.dose_ppm_s = rs.dose_level;
     c.dose_options = rs.dose_options;
     c.release_clock_h = rs.release_time_h;
@@ -53,4 +58,4 @@ inline Case case_from_state(const run::RunState& rs, const run::SourceRecord& sr
     return c;
 }
 
-}  // namespace dispmod
+}  // namespace run

@@ -6,7 +6,7 @@
 
 #include "model/grid.h"
 
-namespace run {
+namespace dispmod::engine {
 
 // Rows 1..n of the cloud history, all 40 columns (what CD.OUT holds).
 void check_grid_finite(const model::TrackGrid& grid);
@@ -18,4 +18,4 @@ void check_report_finite(const model::TrackGrid& grid, const model::FootprintTab
 // plot::check_plot_finite).
 void check_footprint_finite(const model::FootprintArrays& fp, const model::HazardSummary& summary);
 
-}  // namespace run
+}  // namespace dispmod::engine

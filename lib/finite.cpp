@@ -1,12 +1,12 @@
 // Finite results before anything is written. See finite.h.
-#include "run/finite.h"
+#include "lib/finite.h"
 
 #include <algorithm>
 #include <string>
 
 #include "io/finite.h"
 
-namespace run {
+namespace dispmod::engine {
 
 namespace {
 
@@ -67,4 +67,4 @@ void check_footprint_finite(const model::FootprintArrays& fp, const model::Hazar
             io::require_finite((*c.v)[static_cast<std::size_t>(i - 1)], kFootprintWhere, c.name, i, io::kModelCause);
 }
 
-}  // namespace run
+}  // namespace dispmod::engine

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace run::deck {
+namespace dispmod::deck {
 
 inline constexpr int kRecords = 14;  // records of a complete deck
 
@@ -191,4 +191,4 @@ inline std::string where(Field f) {
     return "record " + std::to_string(s.record) + ", " + columns_text(s);
 }
 
-}  // namespace run::deck
+}  // namespace dispmod::deck

@@ -1,0 +1,32 @@
+// Pieces of RESULT.json's zone entries, shared by dispmod's own entry and
+// the threat zones the library adds, so the shapes stay the same.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "model/grid.h"
+
+namespace dispmod::engine {
+
+// The "transition" object of a grid: the row where the dense phase ended
+// (header row, column 3) with its distance and time; null when the grid
+// names no row.
+nlohmann::ordered_json transition_json(const model::TrackGrid* grid);
+
+// The "footprint" object of a release mode (1 puff: circles, 2 plume: the
+// outline as one closed ring and its area), in metres east and north of the
+// source; values that are not finite are written as null.
+nlohmann::ordered_json footprint_json(std::int32_t release_mode, const model::FootprintArrays* footprint);
+
+// Rows of the footprint arrays that are drawn (0..100).
+int footprint_rows(const model::FootprintArrays& fp);
+
+// Writes `doc` (2-blank indent, a final line end) to `target` whole or not
+// at all (io::write_whole_file). Throws io::FileError naming `target`'s file
+// name when it cannot be written.
+void write_json_file(const std::filesystem::path& target, const nlohmann::ordered_json& doc);
+
+}  // namespace dispmod::engine
