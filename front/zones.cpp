@@ -80,13 +80,12 @@ int add_threat_zones(const fs::path& ws, const std::string& deck, const dispmod:
         return status;
     };
     const DeckValues v = read_deck_text(deck, "DISP.INP");
-    const int mode = static_cast<int>(v.num[field("release_mode")]);
-    if (mode == 3 || mode == 4)
-        return say(1, "not drawn: the case takes its cloud history from CD.OUT, and the zones are computed by the model");
     dispmod::Result r;
     try {
         const dispmod::Case c = case_of_deck(v, ws);
-        const dispmod::Data data = dispmod::Data::load();
+        // The workspace's own property or configuration files first, as
+        // dispmod took them.
+        const dispmod::Data data = dispmod::Data::load(std::nullopt, ws);
         r = dispmod::run_case(c, data, options);
     } catch (const io::FileError& e) {
         return say(2, e.what());

@@ -73,13 +73,20 @@ Data::Data(Data&&) noexcept = default;
 Data& Data::operator=(Data&&) noexcept = default;
 Data::~Data() = default;
 
-Data Data::load(const std::optional<fs::path>& folder) {
+Data Data::load(const std::optional<fs::path>& folder, const std::optional<fs::path>& case_folder) {
     auto d = std::make_unique<Impl>();
     d->folder = folder ? *folder : io::data_dir();
     std::error_code ec;
     if (!fs::is_directory(d->folder, ec)) throw DataError(d->folder.string() + ": data folder is missing");
+    if (case_folder && !fs::is_directory(*case_folder, ec))
+        throw DataError(case_folder->string() + ": case folder is missing");
     try {
-        props::PROPIN_in(d->base, d->folder);
+        // The first file found of each name wins: the case folder's, then
+        // the data folder's, then chemicals/.
+        std::vector<fs::path> config{d->folder};
+        if (case_folder) config.insert(config.begin(), *case_folder);
+        props::PROPIN_in(d->base, config);
+        if (case_folder) add_property_files(*d, *case_folder);
         add_property_files(*d, d->folder);
         add_property_files(*d, d->folder / "chemicals");
     } catch (const io::FileError& e) {

@@ -257,6 +257,14 @@ void PROPIN_in(PropertyStore& store, const std::filesystem::path& folder) {
     propin_with(store, [&folder](const std::string& name) { return io::find_case_blind(folder, name); });
 }
 
+void PROPIN_in(PropertyStore& store, const std::vector<std::filesystem::path>& folders) {
+    propin_with(store, [&folders](const std::string& name) -> std::optional<std::filesystem::path> {
+        for (const auto& folder : folders)
+            if (auto p = io::find_case_blind(folder, name)) return p;
+        return std::nullopt;
+    });
+}
+
 ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const std::filesystem::path& file) {
     const std::string c = io::pad(code, 3);
     store.slots[0] = c;

@@ -79,6 +79,9 @@ std::string code3(std::string_view code);
 void PROPIN(PropertyStore& store);
 // As PROPIN, the three files taken from `folder` (names case-blind).
 void PROPIN_in(PropertyStore& store, const std::filesystem::path& folder);
+// As PROPIN, each file taken from the first of `folders` that holds it
+// (names case-blind), as dispmod takes a case folder's own file first.
+void PROPIN_in(PropertyStore& store, const std::vector<std::filesystem::path>& folders);
 // Reads the property file `file` for `code` into slot 1 and returns the
 // records as they were stored (for a PropertyCache). Errors as PROPRD.
 ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const std::filesystem::path& file);

@@ -112,7 +112,11 @@ public:
     // chemicals/chemicals.json when present. Without a folder: $DISPMOD_DATA,
     // else the installed data folder beside the program, else the build's.
     // A missing or unreadable file throws dispmod::DataError naming it.
-    static Data load(const std::optional<std::filesystem::path>& folder = std::nullopt);
+    // With a `case_folder`, a file of its own there (a <code>PROP.DAT, or
+    // one of the three configuration files) is taken before the data
+    // folder's, as dispmod does for the folder it runs in.
+    static Data load(const std::optional<std::filesystem::path>& folder = std::nullopt,
+                     const std::optional<std::filesystem::path>& case_folder = std::nullopt);
 
     // Codes of the chemicals loaded, sorted.
     std::vector<std::string> chemicals() const;

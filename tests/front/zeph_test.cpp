@@ -175,6 +175,48 @@ TEST_F(Zeph, ZoneAtTheCaseLevelIsDispmodsFootprint) {
     }
 }
 
+// The zones take what dispmod took: a property file of the workspace's own
+// (here ammonia with another molecular weight) before the data folder's, and
+// a cloud history that a case reads from CD.OUT.
+TEST_F(Zeph, ZonesTakeTheWorkspacesOwnFilesAsDispmodDoes) {
+    const std::string zones = "\n[zones]\nlevels_ppm = [150]\ngrid_per_zone = true\n";
+    spit("a.toml", slurp(kExamples / "ammonia-plume" / "case.toml") + zones);
+    ASSERT_EQ(zeph("run -C plain a.toml", "4\n"), 0) << err;
+    fs::create_directory("own");
+    std::string prop = slurp(fs::path(DM_TEST_DATA) / "chemicals" / "AMAPROP.DAT");
+    const std::size_t mw = prop.find("0.17031E+02");
+    ASSERT_NE(mw, std::string::npos);
+    prop.replace(mw, 11, "0.20031E+02");
+    spit("own/AMAPROP.DAT", prop);
+    ASSERT_EQ(zeph("run -C own a.toml", "4\n"), 0) << err;
+    const nlohmann::json plain = nlohmann::json::parse(slurp("plain/RESULT.json"));
+    const nlohmann::json own = nlohmann::json::parse(slurp("own/RESULT.json"));
+    ASSERT_EQ(own["zones"].size(), 2u);
+    EXPECT_NE(own["zones"][0]["summary"], plain["zones"][0]["summary"]);  // dispmod read the workspace's file
+    EXPECT_EQ(own["zones"][1]["summary"], own["zones"][0]["summary"]);
+    EXPECT_EQ(own["zones"][1]["footprint"], own["zones"][0]["footprint"]);
+
+    // A puff written to CD.OUT, then the same case reading it back.
+    const std::string puff = slurp(kExamples / "chlorine-puff" / "case.toml");
+    const auto with_history = [&](const char* how) {
+        std::string t = puff;
+        const std::size_t at = t.find("[release]\n");
+        EXPECT_NE(at, std::string::npos);
+        t.insert(at + 10, std::string("cloud_history = \"") + how + "\"\n");
+        return t + "\n[zones]\nlevels_ppm = [10]\ngrid_per_zone = true\n";
+    };
+    spit("w.toml", with_history("write"));
+    spit("r.toml", with_history("read"));
+    ASSERT_EQ(zeph("run -C cd w.toml", "4\n"), 0) << err;
+    ASSERT_TRUE(fs::exists("cd/CD.OUT"));
+    const nlohmann::json written = nlohmann::json::parse(slurp("cd/RESULT.json"));
+    ASSERT_EQ(zeph("run -C cd r.toml", "4\n"), 0) << err;
+    const nlohmann::json read = nlohmann::json::parse(slurp("cd/RESULT.json"));
+    ASSERT_EQ(read["zones"].size(), 2u) << err;
+    EXPECT_EQ(read["zones"][1]["summary"], read["zones"][0]["summary"]);
+    EXPECT_EQ(read["zones"][1]["footprint"], written["zones"][1]["footprint"]);
+}
+
 TEST_F(Zeph, TakenNameIsKeptUnderTheFallBackName) {
     fs::create_directory("ws");
     spit("ws/RUN2.DAT", "mine\r\n");
