@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "dispmod/dispmod.h"
+#include "front/casefile.h"
+#include "front/decktext.h"
 #include "run/deck_case.h"
 #include "model/wind.h"
 #include "props/store.h"
@@ -33,15 +35,17 @@ using support::slurp;
 
 const fs::path kData = DM_TEST_DATA;
 
-std::vector<std::string> deck_lines(const fs::path& p) {
+std::vector<std::string> text_lines(const std::string& text) {
     std::vector<std::string> lines;
-    std::istringstream in(slurp(p));
+    std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         lines.push_back(l);
     }
     return lines;
 }
+
+std::vector<std::string> deck_lines(const fs::path& p) { return text_lines(slurp(p)); }
 
 // Puts `text` in columns col..col+len(text)-1 of record `rec` (1-based).
 void put(std::vector<std::string>& deck, int rec, int col, const std::string& text) {
@@ -168,8 +172,18 @@ std::vector<std::pair<std::string, std::vector<std::string>>> all_decks() {
     std::vector<std::pair<std::string, std::vector<std::string>>> decks;
     const std::vector<std::string> puff = deck_lines(kData / "examples/chlorine-puff/DISP.INP");
     const std::vector<std::string> plume = deck_lines(kData / "examples/chlorine-dose-meander/DISP.INP");
-    decks.push_back({"example chlorine-puff", puff});
-    decks.push_back({"example chlorine-dose-meander", plume});
+    // Every example (its DISP.INP, or the deck zeph writes from its case
+    // file) and every benchmark deck.
+    const std::vector<front::Chemical> chemicals = front::find_chemicals();
+    for (const auto& e : fs::directory_iterator(kData / "examples")) {
+        if (!e.is_directory()) continue;
+        const std::string what = "example " + e.path().filename().string();
+        if (fs::exists(e.path() / "DISP.INP")) decks.push_back({what, deck_lines(e.path() / "DISP.INP")});
+        else decks.push_back({what, text_lines(front::deck_text(front::read_case_file(e.path() / "case.toml", chemicals).deck))});
+    }
+    for (const auto& e : fs::directory_iterator(fs::path(DM_TEST_DATA) / ".." / "bench" / "decks"))
+        if (fs::exists(e.path() / "DISP.INP"))
+            decks.push_back({"bench " + e.path().filename().string(), deck_lines(e.path() / "DISP.INP")});
     struct Chem {
         const char* code;
         const char* boil;  // release temperature, F5.1
@@ -239,7 +253,7 @@ TEST(RunCase, EqualsDispmodOnEveryDeck) {
         EXPECT_EQ(plot, d.plot);
         ++compared;
     }
-    EXPECT_GE(compared, 20);
+    EXPECT_GE(compared, 34);  // 6 examples, 8 benchmark decks, 24 other chemicals, ...
     EXPECT_EQ(refused, 4);  // wind speed 0, no contour profile, roughness 0, all_fields.inp
 }
 
