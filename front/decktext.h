@@ -27,19 +27,10 @@ struct DeckValues {
 // std::logic_error.
 std::size_t field(std::string_view key);
 
-// The columns of one value: Iw right-justified; Fw.d with its decimal point
-// always written (a leading "0" before the point dropped only when the field
-// would be too narrow for it); Ew.d as d.dddE+xx; Aw blank-padded. Nothing
-// when the value does not fit: wider than the field, more decimals or
-// significant digits than the field holds (no rounding), a fraction in an
-// I field, an exponent beyond two digits, text with a control character.
-std::optional<std::string> format_number(const DeckField& f, double v);
-std::optional<std::string> format_text(const DeckField& f, std::string_view s);
-
-// What a field can hold, for a refusal: "a whole number from -9 to 99",
-// "at most 2 decimals, from -9.99 to 99.99", "9 significant digits",
-// "up to 40 characters".
-std::string field_capacity(const DeckField& f);
+// The columns of one value and what a field can hold (lib/deckfields.h).
+using dispmod::deck::field_capacity;
+using dispmod::deck::format_number;
+using dispmod::deck::format_text;
 
 // The whole deck: fourteen records, each ending CR LF, trailing blanks of a
 // record left out. Every value must fit its field (format_*); the first

@@ -11,15 +11,20 @@
 // every F and E field with its point (io::fmt_F / io::fmt_E), I fields
 // right-justified (io::fmt_I) and A fields blank-padded (io::fmt_A).
 //
-// Header-only and dependent on nothing but the standard library; everything
-// is constexpr, so the table can also be checked at compile time.
+// The table is constexpr, so it can also be checked at compile time; the
+// functions at the end (lib/deckfields.cpp) put values in a field's columns
+// and list a case's values by field.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "dispmod/dispmod.h"
 
 namespace dispmod::deck {
 
@@ -185,10 +190,39 @@ inline std::string columns_text(const FieldSpec& s) {
     if (s.width == 1) return "column " + std::to_string(s.col);
     return "columns " + std::to_string(s.col) + "-" + std::to_string(s.last_col());
 }
+// The edit descriptor as text: "F8.3", "E16.8", "I5", "A40".
+inline std::string descriptor_text(const FieldSpec& s) {
+    return std::string(1, static_cast<char>(s.format)) + std::to_string(s.width) +
+           (s.format == Format::F || s.format == Format::E ? "." + std::to_string(s.decimals) : "");
+}
 // "record 6, columns 6-13".
 inline std::string where(Field f) {
     const FieldSpec& s = field_spec(f);
     return "record " + std::to_string(s.record) + ", " + columns_text(s);
 }
+
+// The columns of one value: Iw right-justified; Fw.d with its decimal point
+// always written (a leading "0" before the point dropped only when the field
+// would be too narrow for it); Ew.d as d.dddE+xx; Aw blank-padded. Nothing
+// when the value does not fit: wider than the field, more decimals or
+// significant digits than the field holds (no rounding), a fraction in an
+// I field, an exponent beyond two digits, text with a control character.
+std::optional<std::string> format_number(const FieldSpec& f, double v);
+std::optional<std::string> format_text(const FieldSpec& f, std::string_view s);
+
+// What a field can hold, for a refusal: "a whole number from -9 to 99",
+// "at most 2 decimals, from -9.99 to 99.99", "9 significant digits",
+// "up to 40 characters".
+std::string field_capacity(const FieldSpec& f);
+
+
+// The deck field holding each value of a case that the deck keeps as a
+// number (every one the model reads), with the value; the release mode, the
+// chemical code and the title are not among them.
+struct CaseValue {
+    Field field;
+    double value;
+};
+std::vector<CaseValue> case_values(const Case& c);
 
 }  // namespace dispmod::deck
