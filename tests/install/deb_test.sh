@@ -35,7 +35,17 @@ mkdir -p "$scratch/ref" && cp "$scratch/case/DISP.INP" "$scratch/case/WINDIR.DAT
 (cd "$scratch/ref" && DISPMOD_DATA="$src/data" "$build/run/dispmod" </dev/null >screen.log)
 cmp -s "$scratch/ref/xxsavexx.out" "$scratch/case/xxsavexx.out" || fail "the packaged run's report differs"
 
+# A program of its own against the packaged library, found where the
+# package put it (/usr) with no prefix given.
+cmake -S "$src/examples" -B "$scratch/consumer" >"$scratch/consumer.log" 2>&1 ||
+  { cat "$scratch/consumer.log" >&2; fail "the consumer project does not configure against /usr"; }
+cmake --build "$scratch/consumer" >>"$scratch/consumer.log" 2>&1 ||
+  { cat "$scratch/consumer.log" >&2; fail "the consumer project does not build against /usr"; }
+out=$(cd "$scratch" && env -u DISPMOD_DATA "$scratch/consumer/chlorine_zones") || fail "the consumer program failed"
+echo "$out" | grep -q '^last footprint distance' || fail "the consumer printed no footprint distance: $out"
+grep -q '^dispmod_DIR:PATH=/usr/' "$scratch/consumer/CMakeCache.txt" || fail "the consumer did not find the packaged library under /usr"
+
 dpkg -r dispmod >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r failed"; }
 [ ! -e /usr/bin/dispmod ] || fail "/usr/bin/dispmod left after dpkg -r"
 [ ! -e /usr/share/dispmod ] || fail "/usr/share/dispmod left after dpkg -r"
-echo "deb_test: $(basename "$deb") installed, ran the example, removed"
+echo "deb_test: $(basename "$deb") installed, ran the example, built and ran a program on its library, removed"
