@@ -91,10 +91,19 @@ fs::path data_dir() {
     if (const char* env = std::getenv("DISPMOD_DATA"); env != nullptr && *env != '\0') return fs::path(env);
     if (fs::path dir = installed_data_dir(); !dir.empty()) return dir;
 #ifdef DISPMOD_DEFAULT_DATA
-    return fs::path(DISPMOD_DEFAULT_DATA);
+    const fs::path built(DISPMOD_DEFAULT_DATA);
 #else
-    return fs::path("data");
+    const fs::path built("data");
 #endif
+    // A folder counts when it holds the configuration every run reads first.
+    const auto holds_data = [](const fs::path& dir) { return find_case_blind(dir, "UNITsi.DAT").has_value(); };
+    if (holds_data(built)) return built;
+    // A program of its own linked with the installed library lives anywhere:
+    // the system-wide installs (the Debian package's /usr, make install's
+    // /usr/local) are where its data are then.
+    for (const char* system : kSystemDataDirs)
+        if (holds_data(system)) return fs::path(system);
+    return built;  // named in the message of the file that is missing
 }
 
 std::optional<fs::path> find_case_file(std::string_view name) { return find_case_blind(".", name); }

@@ -70,9 +70,14 @@ std::filesystem::path executable_dir();
 // empty when there is none (a build tree).
 std::filesystem::path installed_data_dir();
 
+// Data folders of a system-wide install, in the order they are looked at.
+inline constexpr const char* kSystemDataDirs[] = {"/usr/local/share/dispmod", "/usr/share/dispmod"};
+
 // Folder of the shipped read-only data: $DISPMOD_DATA when set, otherwise the
 // installed data folder beside the program, otherwise the data/ folder of the
-// source tree the program was built from.
+// source tree the program was built from when it holds UNITsi.DAT, otherwise
+// the first of kSystemDataDirs that does (a program of its own linked with
+// the installed library), otherwise the source tree's folder all the same.
 std::filesystem::path data_dir();
 
 // Finds a file that belongs to the case: in the current folder only.

@@ -110,7 +110,9 @@ public:
     // Loads UNITsi.DAT, UNITS.DAT, crashflg.dat and every <code>PROP.DAT of
     // `folder` (and of its chemicals/ subfolder), and the levels of concern of
     // chemicals/chemicals.json when present. Without a folder: $DISPMOD_DATA,
-    // else the installed data folder beside the program, else the build's.
+    // else the installed data folder beside the program, else the build's
+    // (when it is there), else /usr/local/share/dispmod or /usr/share/dispmod
+    // (a program of its own on an installed package).
     // A missing or unreadable file throws dispmod::DataError naming it.
     // With a `case_folder`, a file of its own there (a <code>PROP.DAT, or
     // one of the three configuration files) is taken before the data
