@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "plot/picture_memory.h"
+
 namespace plot {
 
 // Thrown when no graphics mode can be set, or the text of the screen cannot
@@ -85,7 +87,7 @@ struct Graphics {
     VideoMode requested_mode{0, 0};
     bool graphics_mode = false;
     int nx = 0, ny = 0;                 // screen size, pixels
-    std::vector<std::uint8_t> pixels;   // nx * ny palette indices, row 0 at the top
+    PixelBuffer pixels;                 // nx * ny palette indices, row 0 at the top (picture_memory.h)
 
     // Viewport (clip region), inclusive screen pixels.
     int vx1 = 0, vy1 = 0, vx2 = -1, vy2 = -1;

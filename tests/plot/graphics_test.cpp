@@ -219,7 +219,7 @@ TEST_F(GraphicsTest, EnclosedFillFillsClosedRegionsAndUndoesLeaks) {
     line_to(g, 200, 150);
     line_to(g, 150, 150);
     g.pixels[static_cast<std::size_t>(100 + 120) * 1280 + (100 + 220)] = 15;  // a stray pixel in the bay
-    const std::vector<std::uint8_t> before = g.pixels;
+    const PixelBuffer before = g.pixels;
 
     for (int fill : {14, 3}) {
         SCOPED_TRACE(fill);
@@ -234,7 +234,7 @@ TEST_F(GraphicsTest, EnclosedFillFillsClosedRegionsAndUndoesLeaks) {
         EXPECT_EQ(flood_fill_enclosed(g, 35, 35, 14), want);
         EXPECT_TRUE(g.pixels == plain.pixels);
 
-        const std::vector<std::uint8_t> filled_square = g.pixels;
+        const PixelBuffer filled_square = g.pixels;
         EXPECT_EQ(flood_fill_enclosed(g, 80, 80, 14), -1);    // outside everything
         EXPECT_EQ(flood_fill_enclosed(g, 175, 175, 14), -1);  // deep in the bay
         EXPECT_EQ(flood_fill_enclosed(g, 120, 120, 14), -1);  // in the bay's far corner
