@@ -194,6 +194,11 @@ std::vector<std::uint8_t> encode_png(const Graphics& g, std::string& error);
 // cannot be written.
 void save_png(const Graphics& g, const std::filesystem::path& path);
 
+// True when the text of `g` is drawn from the built-in font table
+// (plot/glyph_cache.h) rather than rendered by FreeType: the cell font and,
+// once selected, the graphic-text font are at sizes the table holds.
+bool text_from_built_in_table(const Graphics& g);
+
 // Path of the TrueType font the adapter uses: $DISPMOD_FONT when set, else
 // DejaVuSansMono.ttf in the data folder's fonts/ or the system font folders.
 // Throws io::FileError when none is found.
