@@ -175,10 +175,10 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
 
     // Set-up.
     L.program_line = program_line();
+    // Selecting the mode gives a cleared screen.
     if (!select_graphics_mode(g)) throw GraphicsModeError();
     int nx = 0, ny = 0;
     screen_size(g, nx, ny);
-    clear_screen(g);
 
     // Map geometry.
     double f = kDefaultFraction, wm = kDefaultWidthM;
@@ -390,7 +390,7 @@ void dsplt(const PlotData& d, const PlotExtras& extras) {
         std::string line;
         std::getline(*extras.keyboard, line);
     }
-    clear_screen(g);
+    // Back to text mode: the screen is given back whole, which clears it.
     restore_text_mode(g);
 }
 

@@ -354,7 +354,7 @@ bool select_graphics_mode(Graphics& g) {
     g.graphics_mode = true;
     g.nx = best.width;
     g.ny = best.height;
-    g.pixels.assign(static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny), 0);
+    g.pixels.reset(static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny));  // all colour 0
     g.cell_w = g.nx / kTextCols;
     g.cell_h = g.ny / kTextRows;
     g.cell_chars.assign(kTextCols * kTextRows, ' ');
@@ -388,8 +388,7 @@ bool select_graphics_mode(Graphics& g) {
 
 void restore_text_mode(Graphics& g) {
     g.graphics_mode = false;
-    g.pixels.clear();
-    g.pixels.shrink_to_fit();
+    g.pixels.release();
     g.nx = g.ny = 0;
     g.vx1 = g.vy1 = 0;
     g.vx2 = g.vy2 = -1;

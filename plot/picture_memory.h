@@ -7,38 +7,49 @@
 // aligned to 2 MiB and marked for transparent huge pages, so that the whole
 // screen is one page and one fault where the system offers them (Linux with
 // transparent_hugepage "always" or "madvise"); elsewhere it is ordinary
-// memory. Smaller blocks come from operator new.
+// memory. A fresh mapping is zero already, so a new screen is not cleared a
+// second time. Smaller blocks come from operator new.
 #pragma once
 
 #include <cstddef>
-#include <new>
-#include <vector>
+#include <cstdint>
 
 namespace plot {
 
 inline constexpr std::size_t kPictureMapMin = std::size_t{1} << 20;
 
-// Bytes for a picture of `n` bytes; throws std::bad_alloc.
-void* picture_allocate(std::size_t n);
-// Gives back what picture_allocate(n) returned.
-void picture_deallocate(void* p, std::size_t n) noexcept;
+// Palette indices of a screen, row 0 at the top: a fixed-size block of
+// bytes, copied whole.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(const PixelBuffer& other);
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    ~PixelBuffer();
 
-template <class T>
-struct PictureAllocator {
-    using value_type = T;
-    PictureAllocator() noexcept = default;
-    template <class U>
-    PictureAllocator(const PictureAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        return static_cast<T*>(picture_allocate(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept { picture_deallocate(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const PictureAllocator<U>&) const noexcept { return true; }
+    // n bytes, all 0 (the earlier contents are given back). Throws std::bad_alloc.
+    void reset(std::size_t n);
+    // No bytes.
+    void release() noexcept;
+
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    std::uint8_t* data() { return p_; }
+    const std::uint8_t* data() const { return p_; }
+    std::uint8_t& operator[](std::size_t i) { return p_[i]; }
+    const std::uint8_t& operator[](std::size_t i) const { return p_[i]; }
+    std::uint8_t* begin() { return p_; }
+    std::uint8_t* end() { return p_ + n_; }
+    const std::uint8_t* begin() const { return p_; }
+    const std::uint8_t* end() const { return p_ + n_; }
+
+    friend bool operator==(const PixelBuffer& a, const PixelBuffer& b);
+
+private:
+    std::uint8_t* p_ = nullptr;
+    std::size_t n_ = 0;
 };
-
-// Palette indices of a screen, row 0 at the top.
-using PixelBuffer = std::vector<unsigned char, PictureAllocator<unsigned char>>;
 
 }  // namespace plot
