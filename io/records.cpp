@@ -468,10 +468,25 @@ std::string free_real(double v, int digits) {
             }
         }
         if (x < p && x >= -4) {
-            const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, p - 1 - x);
-            len = static_cast<std::size_t>(r.ptr - buf);
-            s.assign(buf, len);
-            if (p - 1 - x == 0) s += '.';
+            // The fixed form with P - 1 - X decimals rounds at the same digit
+            // as the exponent form (or, after a carry into a new leading
+            // digit, gives the same 1 and zeros), so its digits are those of
+            // buf, only placed around the point.
+            const bool neg = buf[0] == '-';
+            char digits[kMaxDigits + 8];
+            int nd = 0;
+            for (std::size_t i = neg ? 1 : 0; i < len && buf[i] != 'e'; ++i)
+                if (buf[i] != '.') digits[nd++] = buf[i];
+            if (neg) s += '-';
+            if (x >= 0) {
+                s.append(digits, static_cast<std::size_t>(x + 1));
+                s += '.';
+                s.append(digits + x + 1, static_cast<std::size_t>(nd - x - 1));
+            } else {
+                s += "0.";
+                s.append(static_cast<std::size_t>(-x - 1), '0');
+                s.append(digits, static_cast<std::size_t>(nd));
+            }
         } else {
             const std::size_t epos = static_cast<std::size_t>(static_cast<const char*>(std::memchr(buf, 'e', len)) - buf);
             s.assign(buf, epos);
