@@ -829,9 +829,10 @@ int register_fonts(Graphics& g, std::string_view pattern) {
     fe.registered.clear();
     std::error_code ec;
     std::vector<fs::path> matches;
-    for (fs::directory_iterator it(".", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && wildcard_match(pattern, it->path().filename().string()))
-            matches.push_back(it->path().filename());
+    io::scan_folder(".", [&](std::string_view name) {
+        if (wildcard_match(pattern, name) && fs::is_regular_file(fs::path(name), ec)) matches.emplace_back(name);
+        return false;
+    });
     std::sort(matches.begin(), matches.end());
     for (const fs::path& p : matches) {
         FT_Face face = nullptr;
