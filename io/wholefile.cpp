@@ -15,8 +15,6 @@
 
 #include "io/records.h"
 
-#include "io/records.h"
-
 namespace io {
 
 namespace fs = std::filesystem;
