@@ -10,8 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <system_error>
+
+#if defined(__linux__)
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace io {
 
@@ -44,11 +51,49 @@ std::string printable(std::string_view s) {
     return out;
 }
 
-static std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// Reads the folder with getdents64 into a buffer on the stack: the library's
+// directory iterator allocates 32 KiB a listing and makes three more system
+// calls, and a run looks names up in the case folder some fifteen times.
+bool scan_folder(const fs::path& dir, const std::function<bool(std::string_view)>& take) {
+#if defined(__linux__)
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(8) char buf[8192];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += d->d_reclen;
+            const std::string_view entry(d->d_name);
+            if (entry == "." || entry == "..") continue;
+            if (take(entry)) {
+                ::close(fd);
+                return true;
+            }
+        }
+    }
+    ::close(fd);
+    return false;
+#else
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (take(it->path().filename().string())) return true;
+    return false;
+#endif
 }
+
+namespace {
+
+bool same_blind(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
 
 std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view name) {
     // Only a plain file name is looked up: a name built from input (such as a
@@ -62,11 +107,13 @@ std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view na
     // Whatever stands under the name is found, a folder, FIFO or device
     // too: the reader then refuses it by name rather than passing it over.
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    const std::string want = lower(name);
-    for (fs::directory_iterator it(here ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lower(it->path().filename().string()) == want) return here ? it->path().filename() : it->path();
-    }
-    return std::nullopt;
+    std::optional<fs::path> found;
+    scan_folder(here ? fs::path(".") : dir, [&](std::string_view entry) {
+        if (!same_blind(entry, name)) return false;
+        found = here ? fs::path(std::string(entry)) : dir / fs::path(std::string(entry));
+        return true;
+    });
+    return found;
 }
 
 fs::path executable_dir() {
@@ -477,10 +524,25 @@ std::string free_real(double v, int digits) {
             }
         }
         if (x < p && x >= -4) {
-            const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, p - 1 - x);
-            len = static_cast<std::size_t>(r.ptr - buf);
-            s.assign(buf, len);
-            if (p - 1 - x == 0) s += '.';
+            // The fixed form with P - 1 - X decimals rounds at the same digit
+            // as the exponent form (or, after a carry into a new leading
+            // digit, gives the same 1 and zeros), so its digits are those of
+            // buf, only placed around the point.
+            const bool neg = buf[0] == '-';
+            char digits[kMaxDigits + 8];
+            int nd = 0;
+            for (std::size_t i = neg ? 1 : 0; i < len && buf[i] != 'e'; ++i)
+                if (buf[i] != '.') digits[nd++] = buf[i];
+            if (neg) s += '-';
+            if (x >= 0) {
+                s.append(digits, static_cast<std::size_t>(x + 1));
+                s += '.';
+                s.append(digits + x + 1, static_cast<std::size_t>(nd - x - 1));
+            } else {
+                s += "0.";
+                s.append(static_cast<std::size_t>(-x - 1), '0');
+                s.append(digits, static_cast<std::size_t>(nd));
+            }
         } else {
             const std::size_t epos = static_cast<std::size_t>(static_cast<const char*>(std::memchr(buf, 'e', len)) - buf);
             s.assign(buf, epos);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -55,6 +56,11 @@ std::string_view rtrim(std::string_view s);
 
 // `s` as it can be shown in a message: control and non-ASCII bytes as '?'.
 std::string printable(std::string_view s);
+
+// Calls take(name) with the name of each entry of the folder `dir` ("." and
+// ".." left out), in the order the system lists them, until it returns true;
+// returns true then, false when none did or the folder cannot be read.
+bool scan_folder(const std::filesystem::path& dir, const std::function<bool(std::string_view)>& take);
 
 // Looks for `name` in `dir` comparing names without regard to case; returns
 // the existing path, or nothing. A name holding a path separator or a drive

@@ -200,16 +200,19 @@ void append_whole_block(const fs::path& path, std::string_view bytes, const std:
 }
 
 int remove_stale_temporaries() {
-    int removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string n = it->path().filename().string();
+    std::vector<std::string> stale;
+    scan_folder(".", [&](std::string_view n) {
         const std::size_t mark = n.rfind(kTempMark);
-        if (n.size() < 2 || n[0] != '.' || mark == std::string::npos || mark < 2) continue;
-        const std::string tail = n.substr(mark + kTempMark.size());
-        if (tail.empty() || tail.find_first_not_of("0123456789-") != std::string::npos) continue;
+        if (n.size() < 2 || n[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+        const std::string_view tail = n.substr(mark + kTempMark.size());
+        if (tail.empty() || tail.find_first_not_of("0123456789-") != std::string_view::npos) return false;
+        stale.emplace_back(n);
+        return false;
+    });
+    int removed = 0;
+    for (const std::string& n : stale) {
         std::error_code rec;
-        if (fs::is_regular_file(fs::symlink_status(it->path(), rec)) && fs::remove(it->path(), rec)) ++removed;
+        if (fs::is_regular_file(fs::symlink_status(n, rec)) && fs::remove(n, rec)) ++removed;
     }
     return removed;
 }

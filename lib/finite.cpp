@@ -2,6 +2,7 @@
 #include "lib/finite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "io/finite.h"
@@ -32,7 +33,9 @@ void check_grid_finite(const model::TrackGrid& grid) {
     const int n = rows_of(grid.n, model::kRows);
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= model::kCols; ++k)
-            io::require_finite(grid.at(i, k), kGridWhere, grid_column_name(k), i, io::kModelCause);
+            // The column's name is made only for the message.
+            if (!std::isfinite(grid.at(i, k)))
+                io::require_finite(grid.at(i, k), kGridWhere, grid_column_name(k), i, io::kModelCause);
 }
 
 void check_report_finite(const model::TrackGrid& grid, const model::FootprintTable& table) {
@@ -45,7 +48,8 @@ void check_report_finite(const model::TrackGrid& grid, const model::FootprintTab
         io::require_finite(table.half_width[u], kFootprintWhere, "contour width (m)", i, io::kModelCause);
         if (i + 1 <= model::kRows)
             for (int col : {3, 4, 7})
-                io::require_finite(grid.at(i + 1, col), kGridWhere, grid_column_name(col), i + 1, io::kModelCause);
+                if (!std::isfinite(grid.at(i + 1, col)))
+                    io::require_finite(grid.at(i + 1, col), kGridWhere, grid_column_name(col), i + 1, io::kModelCause);
     }
 }
 

@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace model {
 
 namespace {
@@ -106,20 +110,32 @@ void dose_pass(TrackGrid& g, int n, int i0, int k, const std::array<double, kRow
                 for (double& s : sum) s += zero;
                 continue;
             }
+            // The distances of the offset receptors, two square roots at a
+            // time (the same correctly rounded values as one at a time).
+            std::array<double, kProfiles + 1> rr;
+            rr[0] = r0;
+#if defined(__SSE2__)
+            static_assert(kProfiles % 2 == 0);
+            const __m128d vdx2 = _mm_set1_pd(dx2);
+            for (std::size_t jj = 1; jj + 1 <= kProfiles; jj += 2)
+                _mm_storeu_pd(rr.data() + jj, _mm_sqrt_pd(_mm_add_pd(vdx2, _mm_loadu_pd(y2.data() + jj))));
+#else
+            for (std::size_t jj = 1; jj <= kProfiles; ++jj) rr[jj] = std::sqrt(dx2 + y2[jj]);
+#endif
             if (rising && p > i0 && r0 > 0.0) {
                 // A passive row with distances that grow with the offset: the
                 // scan's column only moves out, so it is carried from one
                 // receptor to the next (the count of distances below r).
                 std::size_t below = 0;
                 for (int jj = 0; jj <= kProfiles; ++jj) {
-                    const double r = jj == 0 ? r0 : std::sqrt(dx2 + y2[static_cast<std::size_t>(jj)]);
+                    const double r = rr[static_cast<std::size_t>(jj)];
                     while (below < r_of.size() && r_of[below] < r) ++below;
                     sum[static_cast<std::size_t>(jj)] += wp * passive_conc(p, kColConcProfile - 1 + static_cast<int>(below), r);
                 }
                 continue;
             }
             for (int jj = 0; jj <= kProfiles; ++jj) {
-                const double r = jj == 0 ? r0 : std::sqrt(dx2 + y2[static_cast<std::size_t>(jj)]);
+                const double r = rr[static_cast<std::size_t>(jj)];
                 sum[static_cast<std::size_t>(jj)] += wp * conc(p, r);
             }
         }

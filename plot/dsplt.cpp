@@ -58,9 +58,11 @@ double file_precision(double v) {
     return out;
 }
 
-Row file_precision(const Row& r) {
-    Row out;
-    for (std::size_t i = 0; i < r.size(); ++i) out[i] = file_precision(r[i]);
+// The first n values of r at the file's precision; the rest, which the
+// drawing never reads, 0.0.
+Row file_precision(const Row& r, int n) {
+    Row out{};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n) && i < r.size(); ++i) out[i] = file_precision(r[i]);
     return out;
 }
 
@@ -167,18 +169,18 @@ PlotLayout draw_map(Graphics& g, const PlotData& d, const PlotExtras& extras) {
     const double amount = file_precision(amount_in), level = file_precision(level_in);
     const double wind = file_precision(wind_in), max_dist = file_precision(extras.max_hazard_distance);
     const double extent_x = file_precision(extent_x_in), extent_y = file_precision(extent_y_in);
-    const Row x1 = file_precision(x1_in), y1 = file_precision(y1_in);
-    const Row x2 = file_precision(x2_in), y2 = file_precision(y2_in);
-    const Row hw = file_precision(half_width_in), rt = file_precision(row_time_in);
     // Rows 1..n of the arrays (index i - 1); a count outside 1..100 is held to it.
     const int n = std::clamp<int>(n_in, 0, kPlotRows);
+    const Row x1 = file_precision(x1_in, n), y1 = file_precision(y1_in, n);
+    const Row x2 = file_precision(x2_in, n), y2 = file_precision(y2_in, n);
+    const Row hw = file_precision(half_width_in, n), rt = file_precision(row_time_in, n);
 
     // Set-up.
     L.program_line = program_line();
+    // Selecting the mode gives a cleared screen.
     if (!select_graphics_mode(g)) throw GraphicsModeError();
     int nx = 0, ny = 0;
     screen_size(g, nx, ny);
-    clear_screen(g);
 
     // Map geometry.
     double f = kDefaultFraction, wm = kDefaultWidthM;
@@ -390,7 +392,7 @@ void dsplt(const PlotData& d, const PlotExtras& extras) {
         std::string line;
         std::getline(*extras.keyboard, line);
     }
-    clear_screen(g);
+    // Back to text mode: the screen is given back whole, which clears it.
     restore_text_mode(g);
 }
 

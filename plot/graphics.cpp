@@ -20,8 +20,9 @@
 #endif
 
 #include "io/records.h"
-#include "plot/png_encoder.h"
 #include "io/wholefile.h"
+#include "plot/glyph_cache.h"
+#include "plot/png_encoder.h"
 
 namespace plot {
 
@@ -46,10 +47,15 @@ struct Glyph {
 
 // A face at one pixel size with its glyph cache (bytes read as Latin-1).
 // The face belongs to the engine (one per font file, shared by the sizes
-// drawn from it); the size object is this one's own.
+// drawn from it); the size object is this one's own. A face of the font
+// file the built-in table was made from (glyph_cache.h) takes its metrics
+// and glyphs from the table while the size is one of the table's; FreeType
+// opens the file only for a size the table lacks.
 struct SizedFace {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
+    const glyph_cache::Font* cached = nullptr;  // the table of this file, if any
+    const glyph_cache::Size* csize = nullptr;   // the current size in it, if there
     fs::path path;
     int x_ppem = 0, y_ppem = 0;
     int ascender = 0;   // pixels above the baseline
@@ -83,9 +89,10 @@ struct OpenFont {
 };
 
 struct FontEngine {
-    FT_Library lib = nullptr;
+    FT_Library lib = nullptr;    // started at the first use of FreeType
     std::vector<OpenFont> open;  // every font file opened, each once
     fs::path own_font;
+    const glyph_cache::Font* own_table = nullptr;  // the built-in table, when it is of own_font
     SizedFace cell;   // text at character cells
     SizedFace gfont;  // graphic text
     bool gfont_selected = false;
@@ -97,11 +104,20 @@ namespace {
 
 // The face of font file `path`, opened on first use; nullptr when it cannot
 // be read.
+// FreeType, started on first use; no text can be drawn without it.
+FT_Library ft_library(FontEngine& fe) {
+    if (fe.lib == nullptr && FT_Init_FreeType(&fe.lib) != 0) {
+        fe.lib = nullptr;
+        throw GraphicsModeError();
+    }
+    return fe.lib;
+}
+
 FT_Face font_face(FontEngine& fe, const fs::path& path) {
     for (const OpenFont& f : fe.open)
         if (f.path == path) return f.face;
     FT_Face face = nullptr;
-    if (FT_New_Face(fe.lib, path.c_str(), 0, &face) != 0) return nullptr;
+    if (FT_New_Face(ft_library(fe), path.c_str(), 0, &face) != 0) return nullptr;
     fe.open.push_back({path, face});
     return face;
 }
@@ -110,27 +126,53 @@ void close_face(SizedFace& s) {
     if (s.size != nullptr) FT_Done_Size(s.size);
     s.size = nullptr;
     s.face = nullptr;
+    s.cached = nullptr;
+    s.csize = nullptr;
     s.path.clear();
     for (Glyph& gl : s.glyphs) gl = Glyph{};
 }
 
-// Points `s` at the face of `path` with a size of its own (keeping what it
-// has when it already draws from that file).
-void open_face(FontEngine& fe, SizedFace& s, const fs::path& path) {
-    if (s.face != nullptr && s.path == path) return;
-    close_face(s);
-    FT_Face face = font_face(fe, path);
+// Gives `s` its FreeType face and a size object of its own.
+void attach_freetype(FontEngine& fe, SizedFace& s) {
+    FT_Face face = font_face(fe, s.path);
     if (face == nullptr || FT_New_Size(face, &s.size) != 0) {
         s.size = nullptr;
-        io::file_error(path.string(), "font file cannot be read");
+        io::file_error(s.path.string(), "font file cannot be read");
     }
     s.face = face;
-    s.path = path;
 }
 
-void set_size(SizedFace& s, int x_ppem, int y_ppem) {
+// Points `s` at the font file `path` (keeping what it has when it already
+// draws from that file): the built-in table for the adapter's own font when
+// the table is of that file, else FreeType's face with a size of its own.
+void open_face(FontEngine& fe, SizedFace& s, const fs::path& path) {
+    if ((s.face != nullptr || s.cached != nullptr) && s.path == path) return;
+    close_face(s);
+    s.path = path;
+    if (fe.own_table != nullptr && path == fe.own_font) {
+        s.cached = fe.own_table;
+        return;
+    }
+    attach_freetype(fe, s);
+}
+
+void set_size(FontEngine& fe, SizedFace& s, int x_ppem, int y_ppem) {
     x_ppem = std::max(x_ppem, 1);
     y_ppem = std::max(y_ppem, 1);
+    s.csize = nullptr;
+    if (s.cached != nullptr)
+        for (std::size_t i = 0; i < s.cached->n_sizes; ++i)
+            if (s.cached->sizes[i].x_ppem == x_ppem && s.cached->sizes[i].y_ppem == y_ppem) s.csize = &s.cached->sizes[i];
+    if (s.csize != nullptr) {
+        s.x_ppem = x_ppem;
+        s.y_ppem = y_ppem;
+        s.ascender = s.csize->ascender;
+        s.descender = s.csize->descender;
+        s.advance = s.csize->advance;
+        for (Glyph& gl : s.glyphs) gl = Glyph{};
+        return;
+    }
+    if (s.face == nullptr) attach_freetype(fe, s);
     if (FT_Activate_Size(s.size) != 0 ||
         FT_Set_Pixel_Sizes(s.face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(y_ppem)) != 0)
         io::file_error(s.path.string(), "font cannot be scaled");
@@ -143,11 +185,28 @@ void set_size(SizedFace& s, int x_ppem, int y_ppem) {
     for (Glyph& gl : s.glyphs) gl = Glyph{};
 }
 
-// Renders (once) the glyph of byte `c` without anti-aliasing.
+// Renders (once) the glyph of byte `c` without anti-aliasing, or takes it
+// from the built-in table at a size the table holds.
 const Glyph& glyph(SizedFace& s, unsigned char c) {
     Glyph& gl = s.glyphs[c];
     if (gl.loaded) return gl;
     gl.loaded = true;
+    if (s.csize != nullptr) {
+        const glyph_cache::Glyph& t = s.cached->glyphs[s.csize->first_glyph + c];
+        gl.left = t.left;
+        gl.top = t.top;
+        gl.advance = t.advance;
+        gl.width = t.width;
+        gl.rows = t.rows;
+        gl.bits.assign(static_cast<std::size_t>(gl.width) * static_cast<std::size_t>(gl.rows), 0);
+        const std::size_t pitch = (static_cast<std::size_t>(gl.width) + 7) / 8;
+        for (int r = 0; r < gl.rows; ++r) {
+            const unsigned char* row = s.cached->bits + t.offset + static_cast<std::size_t>(r) * pitch;
+            for (int x = 0; x < gl.width; ++x)
+                gl.bits[static_cast<std::size_t>(r * gl.width + x)] = (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 1 : 0;
+        }
+        return gl;
+    }
     const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
     if (FT_Activate_Size(s.size) != 0 || FT_Load_Char(s.face, c, flags) != 0) {
         gl.advance = s.advance;
@@ -207,14 +266,33 @@ bool wildcard_match(std::string_view pat, std::string_view name) {
 }
 
 FontEngine& engine(Graphics& g) {
-    if (!g.fonts) {
-        g.fonts.reset(new FontEngine);
-        if (FT_Init_FreeType(&g.fonts->lib) != 0) {
-            g.fonts->lib = nullptr;
-            throw GraphicsModeError();  // no text can be drawn: no graphics screen
-        }
-    }
+    if (!g.fonts) g.fonts.reset(new FontEngine);
     return *g.fonts;
+}
+
+// The built-in table when `path` is the font file it was made from: the
+// same size and the same first bytes (the table directory with the tables'
+// checksums).
+const glyph_cache::Font* table_of(const fs::path& path) {
+    const glyph_cache::Font* t = glyph_cache::built_in();
+    if (t == nullptr) return nullptr;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size != t->file_size) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return nullptr;
+    std::vector<unsigned char> head(t->head_len);
+    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
+    std::fclose(f);
+    if (got != t->head_len || std::memcmp(head.data(), t->head, t->head_len) != 0) return nullptr;
+    return t;
+}
+
+// The adapter's own font file, found once, and its built-in table.
+void find_own_font(FontEngine& fe) {
+    if (!fe.own_font.empty()) return;
+    fe.own_font = find_font_file();
+    fe.own_table = table_of(fe.own_font);
 }
 
 }  // namespace
@@ -271,12 +349,12 @@ bool select_graphics_mode(Graphics& g) {
         if (m.width == g.requested_mode.width && m.height == g.requested_mode.height) best = m;
 
     FontEngine& fe = engine(g);
-    if (fe.own_font.empty()) fe.own_font = find_font_file();
+    find_own_font(fe);
 
     g.graphics_mode = true;
     g.nx = best.width;
     g.ny = best.height;
-    g.pixels.assign(static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny), 0);
+    g.pixels.reset(static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny));  // all colour 0
     g.cell_w = g.nx / kTextCols;
     g.cell_h = g.ny / kTextRows;
     g.cell_chars.assign(kTextCols * kTextRows, ' ');
@@ -291,10 +369,18 @@ bool select_graphics_mode(Graphics& g) {
     g.pos_x = g.pos_y = 0.0;
     g.text_row = g.text_col = 1;
 
-    // The cell font: the largest size whose advance and line height fit a cell.
+    // The cell font: the largest size whose advance and line height fit a
+    // cell (the built-in table knows it for the cells of its modes).
     open_face(fe, fe.cell, fe.own_font);
+    if (fe.cell.cached != nullptr)
+        for (std::size_t i = 0; i < fe.cell.cached->n_cells; ++i) {
+            const glyph_cache::Cell& c = fe.cell.cached->cells[i];
+            if (c.cell_w != g.cell_w || c.cell_h != g.cell_h) continue;
+            set_size(fe, fe.cell, c.ppem, c.ppem);
+            return true;
+        }
     for (int p = g.cell_h; p >= 4; --p) {
-        set_size(fe.cell, p, p);
+        set_size(fe, fe.cell, p, p);
         if (fe.cell.advance <= g.cell_w && fe.cell.ascender + fe.cell.descender <= g.cell_h) break;
     }
     return true;
@@ -302,8 +388,7 @@ bool select_graphics_mode(Graphics& g) {
 
 void restore_text_mode(Graphics& g) {
     g.graphics_mode = false;
-    g.pixels.clear();
-    g.pixels.shrink_to_fit();
+    g.pixels.release();
     g.nx = g.ny = 0;
     g.vx1 = g.vy1 = 0;
     g.vx2 = g.vy2 = -1;
@@ -740,23 +825,26 @@ int text_color_at(const Graphics& g, int row, int col) {
 
 int register_fonts(Graphics& g, std::string_view pattern) {
     FontEngine& fe = engine(g);
-    if (fe.own_font.empty()) fe.own_font = find_font_file();
+    find_own_font(fe);
     fe.registered.clear();
     std::error_code ec;
     std::vector<fs::path> matches;
-    for (fs::directory_iterator it(".", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && wildcard_match(pattern, it->path().filename().string()))
-            matches.push_back(it->path().filename());
+    io::scan_folder(".", [&](std::string_view name) {
+        if (wildcard_match(pattern, name) && fs::is_regular_file(fs::path(name), ec)) matches.emplace_back(name);
+        return false;
+    });
     std::sort(matches.begin(), matches.end());
     for (const fs::path& p : matches) {
         FT_Face face = nullptr;
-        if (FT_New_Face(fe.lib, p.c_str(), 0, &face) != 0) continue;
+        if (FT_New_Face(ft_library(fe), p.c_str(), 0, &face) != 0) continue;
         // Only fonts that can be drawn at any size stand in for the vector fonts.
         if (FT_IS_SCALABLE(face)) fe.registered.push_back({p, lower(face->family_name ? face->family_name : ""), false});
         FT_Done_Face(face);
     }
     fe.registered.push_back({fe.own_font, "", true});
-    if (FT_Face face = font_face(fe, fe.own_font); face != nullptr)
+    if (fe.own_table != nullptr)
+        fe.registered.back().family = lower(fe.own_table->family);
+    else if (FT_Face face = font_face(fe, fe.own_font); face != nullptr)
         fe.registered.back().family = lower(face->family_name ? face->family_name : "");
     return static_cast<int>(fe.registered.size());
 }
@@ -797,15 +885,27 @@ int set_font(Graphics& g, std::string_view options) {
 
     SizedFace& s = fe.gfont;
     open_face(fe, s, fe.registered[static_cast<std::size_t>(pick)].path);
-    // Height: ascender to descender; width: the advance of a character.
-    const double units = s.face->units_per_EM > 0 ? s.face->units_per_EM : 2048.0;
-    const double line = std::max<double>(s.face->ascender - s.face->descender, 1.0);
-    const double adv = std::max<double>(s.face->max_advance_width, 1.0);
+    // Height: ascender to descender; width: the advance of a character (font units).
+    int units_per_em, ascender, descender, max_advance;
+    if (s.cached != nullptr) {
+        units_per_em = s.cached->units_per_em;
+        ascender = s.cached->ascender;
+        descender = s.cached->descender;
+        max_advance = s.cached->max_advance;
+    } else {
+        units_per_em = s.face->units_per_EM;
+        ascender = s.face->ascender;
+        descender = s.face->descender;
+        max_advance = s.face->max_advance_width;
+    }
+    const double units = units_per_em > 0 ? units_per_em : 2048.0;
+    const double line = std::max<double>(ascender - descender, 1.0);
+    const double adv = std::max<double>(max_advance, 1.0);
     const double h_px = (h > 0 ? h : 16) * static_cast<double>(g.ny) / kFontBaseHeight;
     const int y_ppem = static_cast<int>(std::lround(h_px * units / line));
     const int x_ppem = w > 0 ? static_cast<int>(std::lround(w * static_cast<double>(g.nx) / kFontBaseWidth * units / adv))
                              : y_ppem;
-    set_size(s, x_ppem, y_ppem);
+    set_size(fe, s, x_ppem, y_ppem);
     fe.gfont_selected = true;
     return pick;
 }
@@ -825,6 +925,12 @@ void out_gtext(Graphics& g, std::string_view text) {
         pen += gl.advance;
     }
     g.pos_x = static_cast<double>(pen);
+}
+
+bool text_from_built_in_table(const Graphics& g) {
+    if (!g.fonts) return false;
+    const FontEngine& fe = *g.fonts;
+    return fe.cell.csize != nullptr && (!fe.gfont_selected || fe.gfont.csize != nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -851,3 +957,136 @@ void save_png(const Graphics& g, const fs::path& path) {
 }
 
 }  // namespace plot
+
+#if defined(DM_GLYPH_CACHE_GENERATOR)
+
+// ---------------------------------------------------------------------------
+// The built-in font table (glyph_cache.h), written by the build tool
+
+namespace plot::glyph_cache {
+
+namespace {
+
+void put_bytes(std::string& out, const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out += std::to_string(static_cast<unsigned>(p[i]));
+        out += (i + 1) % 24 == 0 ? ",\n" : ",";
+    }
+}
+
+std::string c_literal(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') (out += '\\') += c;
+        else if (u < 0x20 || u >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03o", u);
+            out += buf;
+        } else out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string glyph_cache_source() {
+    const std::string none =
+        "// No font was found when the program was built: FreeType renders every glyph.\n"
+        "#include \"plot/glyph_cache.h\"\n"
+        "namespace plot::glyph_cache {\nconst Font* built_in() { return nullptr; }\n}\n";
+    struct SizeOut {
+        int x, y, asc, desc, adv;
+        std::vector<Glyph> glyphs;
+    };
+    std::vector<SizeOut> sizes;
+    std::vector<Cell> cells;
+    std::vector<unsigned char> bits;
+    const auto add_size = [&](SizedFace& s) {
+        for (const SizeOut& z : sizes)
+            if (z.x == s.x_ppem && z.y == s.y_ppem) return;
+        SizeOut z{s.x_ppem, s.y_ppem, s.ascender, s.descender, s.advance, {}};
+        for (int c = 0; c < kGlyphsPerSize; ++c) {
+            const plot::Glyph& gl = glyph(s, static_cast<unsigned char>(c));
+            z.glyphs.push_back({gl.left, gl.top, gl.advance, gl.width, gl.rows, static_cast<std::uint32_t>(bits.size())});
+            const std::size_t pitch = (static_cast<std::size_t>(gl.width) + 7) / 8;
+            for (int r = 0; r < gl.rows; ++r) {
+                std::vector<unsigned char> row(pitch, 0);
+                for (int x = 0; x < gl.width; ++x)
+                    if (gl.bits[static_cast<std::size_t>(r * gl.width + x)]) row[static_cast<std::size_t>(x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
+                bits.insert(bits.end(), row.begin(), row.end());
+            }
+        }
+        sizes.push_back(std::move(z));
+    };
+
+    fs::path font;
+    std::string family;
+    int units = 0, asc = 0, desc = 0, maxadv = 0;
+    for (const VideoMode& m : kModes) {
+        Graphics g;
+        g.requested_mode = m;
+        try {
+            if (!select_graphics_mode(g)) return none;
+        } catch (const io::FileError&) {
+            return none;
+        }
+        FontEngine& fe = *g.fonts;
+        cells.push_back({g.cell_w, g.cell_h, fe.cell.x_ppem});
+        add_size(fe.cell);
+        register_fonts(g, "");  // the adapter's own font only
+        if (set_font(g, "t'modern'  h10w8b") < 0 || fe.gfont.face == nullptr) return none;
+        add_size(fe.gfont);
+        font = fe.own_font;
+        const FT_Face face = fe.gfont.face;
+        family = face->family_name ? face->family_name : "";
+        units = face->units_per_EM;
+        asc = face->ascender;
+        desc = face->descender;
+        maxadv = face->max_advance_width;
+    }
+
+    // The file's size and its table directory.
+    const std::optional<std::string> whole = io::read_whole_file(font);
+    if (!whole) return none;
+    const std::string& file = *whole;
+    std::size_t head_len = std::min<std::size_t>(file.size(), 4096);
+    if (file.size() >= 12) {
+        const std::size_t tables = (static_cast<unsigned char>(file[4]) << 8) | static_cast<unsigned char>(file[5]);
+        head_len = std::min(file.size(), 12 + 16 * tables);
+    }
+
+    std::string out;
+    out += "// Generated by dm_glyph_cache_gen from " + font.string() + " (plot/glyph_cache.h): do not edit.\n";
+    out += "#include \"plot/glyph_cache.h\"\n\nnamespace plot::glyph_cache {\n\nnamespace {\n\n";
+    out += "const unsigned char kHead[] = {\n";
+    put_bytes(out, reinterpret_cast<const unsigned char*>(file.data()), head_len);
+    out += "};\n\nconst Size kSizes[] = {\n";
+    std::uint32_t first = 0;
+    for (const SizeOut& z : sizes) {
+        out += "    {" + std::to_string(z.x) + ", " + std::to_string(z.y) + ", " + std::to_string(z.asc) + ", " +
+               std::to_string(z.desc) + ", " + std::to_string(z.adv) + ", " + std::to_string(first) + "},\n";
+        first += static_cast<std::uint32_t>(z.glyphs.size());
+    }
+    out += "};\n\nconst Cell kCells[] = {\n";
+    for (const Cell& c : cells)
+        out += "    {" + std::to_string(c.cell_w) + ", " + std::to_string(c.cell_h) + ", " + std::to_string(c.ppem) + "},\n";
+    out += "};\n\nconst Glyph kGlyphs[] = {\n";
+    for (const SizeOut& z : sizes)
+        for (const Glyph& gl : z.glyphs)
+            out += "    {" + std::to_string(gl.left) + ", " + std::to_string(gl.top) + ", " + std::to_string(gl.advance) + ", " +
+                   std::to_string(gl.width) + ", " + std::to_string(gl.rows) + ", " + std::to_string(gl.offset) + "},\n";
+    out += "};\n\nconst unsigned char kBits[] = {\n";
+    if (bits.empty()) bits.push_back(0);
+    put_bytes(out, bits.data(), bits.size());
+    out += "};\n\nconst Font kFont = {" + std::to_string(file.size()) + "u, kHead, sizeof kHead, " + c_literal(family) + ", " +
+           std::to_string(units) + ", " + std::to_string(asc) + ", " + std::to_string(desc) + ", " +
+           std::to_string(maxadv) +
+           ",\n                     kSizes, sizeof kSizes / sizeof kSizes[0], kCells, sizeof kCells / sizeof kCells[0], "
+           "kGlyphs, kBits};\n\n}  // namespace\n\nconst Font* built_in() { return &kFont; }\n\n}  // namespace plot::glyph_cache\n";
+    return out;
+}
+
+}  // namespace plot::glyph_cache
+
+#endif  // DM_GLYPH_CACHE_GENERATOR

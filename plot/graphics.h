@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "plot/picture_memory.h"
+
 namespace plot {
 
 // Thrown when no graphics mode can be set, or the text of the screen cannot
@@ -85,7 +87,7 @@ struct Graphics {
     VideoMode requested_mode{0, 0};
     bool graphics_mode = false;
     int nx = 0, ny = 0;                 // screen size, pixels
-    std::vector<std::uint8_t> pixels;   // nx * ny palette indices, row 0 at the top
+    PixelBuffer pixels;                 // nx * ny palette indices, row 0 at the top (picture_memory.h)
 
     // Viewport (clip region), inclusive screen pixels.
     int vx1 = 0, vy1 = 0, vx2 = -1, vy2 = -1;
@@ -191,6 +193,11 @@ std::vector<std::uint8_t> encode_png(const Graphics& g, std::string& error);
 // Writes the screen as a palette PNG. Throws io::FileError when the file
 // cannot be written.
 void save_png(const Graphics& g, const std::filesystem::path& path);
+
+// True when the text of `g` is drawn from the built-in font table
+// (plot/glyph_cache.h) rather than rendered by FreeType: the cell font and,
+// once selected, the graphic-text font are at sizes the table holds.
+bool text_from_built_in_table(const Graphics& g);
 
 // Path of the TrueType font the adapter uses: $DISPMOD_FONT when set, else
 // DejaVuSansMono.ttf in the data folder's fonts/ or the system font folders.

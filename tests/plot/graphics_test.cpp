@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <vector>
 
 #include "io/records.h"
+#include "plot/glyph_cache.h"
 #include "plot_test_util.h"
 
 namespace {
@@ -219,7 +221,7 @@ TEST_F(GraphicsTest, EnclosedFillFillsClosedRegionsAndUndoesLeaks) {
     line_to(g, 200, 150);
     line_to(g, 150, 150);
     g.pixels[static_cast<std::size_t>(100 + 120) * 1280 + (100 + 220)] = 15;  // a stray pixel in the bay
-    const std::vector<std::uint8_t> before = g.pixels;
+    const PixelBuffer before = g.pixels;
 
     for (int fill : {14, 3}) {
         SCOPED_TRACE(fill);
@@ -234,7 +236,7 @@ TEST_F(GraphicsTest, EnclosedFillFillsClosedRegionsAndUndoesLeaks) {
         EXPECT_EQ(flood_fill_enclosed(g, 35, 35, 14), want);
         EXPECT_TRUE(g.pixels == plain.pixels);
 
-        const std::vector<std::uint8_t> filled_square = g.pixels;
+        const PixelBuffer filled_square = g.pixels;
         EXPECT_EQ(flood_fill_enclosed(g, 80, 80, 14), -1);    // outside everything
         EXPECT_EQ(flood_fill_enclosed(g, 175, 175, 14), -1);  // deep in the bay
         EXPECT_EQ(flood_fill_enclosed(g, 120, 120, 14), -1);  // in the bay's far corner
@@ -341,3 +343,56 @@ TEST_F(GraphicsTest, PictureHoldsTheScreenInPaletteColours) {
 }
 
 }  // namespace
+
+// Every byte drawn at character cells and as graphic text in both modes, with
+// the font file the built-in table was made from and with a copy of it that
+// has one byte more at its end (not the same file: FreeType renders it, and
+// the extra byte changes no glyph): the screens agree pixel for pixel.
+TEST(BuiltInFontTable, DrawsAsFreeTypeDoesAndOnlyForItsOwnFile) {
+    plot_test::EnvSetting no_graphics{"DISPMOD_NO_GRAPHICS", nullptr};
+    const plot::glyph_cache::Font* table = plot::glyph_cache::built_in();
+    if (table == nullptr) GTEST_SKIP() << "the build found no font";
+    const std::filesystem::path own = find_font_file();
+    ASSERT_EQ(std::filesystem::file_size(own), table->file_size);
+    plot_test::ScratchDir dir;
+    std::filesystem::copy_file(own, "other.ttf");
+    std::ofstream("other.ttf", std::ios::binary | std::ios::app) << '\0';
+    const std::string other = (std::filesystem::current_path() / "other.ttf").string();
+
+    const auto draw = [](Graphics& g, VideoMode mode) {
+        g.requested_mode = mode;
+        ASSERT_TRUE(select_graphics_mode(g));
+        ASSERT_GE(register_fonts(g, "*.fon"), 1);
+        ASSERT_GE(set_font(g, "t'modern'  h10w8b"), 0);
+        std::string bytes;
+        for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+        for (int row = 1; row <= 4; ++row) {  // 80 cells a row
+            set_text_color(g, 10 + row);
+            set_text_position(g, row, 1);
+            out_text(g, bytes.substr(static_cast<std::size_t>(row - 1) * 80, 80));
+        }
+        set_color(g, 14);
+        for (int k = 0; k < 8; ++k) {
+            move_to(g, 0.0, 5.0 * g.cell_h + k * 2.0 * g.cell_h);
+            out_gtext(g, bytes.substr(static_cast<std::size_t>(k) * 32, 32));
+        }
+    };
+    for (const VideoMode mode : kModes) {
+        SCOPED_TRACE(mode.width);
+        Graphics from_table, from_freetype;
+        {
+            plot_test::EnvSetting font("DISPMOD_FONT", own.c_str());
+            draw(from_table, mode);
+        }
+        {
+            plot_test::EnvSetting font("DISPMOD_FONT", other.c_str());
+            draw(from_freetype, mode);
+        }
+        EXPECT_TRUE(text_from_built_in_table(from_table));
+        EXPECT_FALSE(text_from_built_in_table(from_freetype));
+        EXPECT_TRUE(from_table.pixels == from_freetype.pixels);
+        long ink = 0;
+        for (const unsigned char p : from_table.pixels) ink += p != 0;
+        EXPECT_GT(ink, 5000);  // the text was drawn
+    }
+}
