@@ -572,21 +572,43 @@ void ellipse(Graphics& g, double x1, double y1, double x2, double y2) {
     }
     // Sampling the border once per column and once per row gives a closed,
     // 8-connected curve; only columns and rows inside the viewport are visited.
+    // The box's centre is a whole or half pixel, so a column and its mirror
+    // image (left + right - x) have offsets of exactly opposite sign and the
+    // same half-height: one square root serves both, and the pixels set are
+    // the same as one per column.
     const long xs = static_cast<long>(std::max(static_cast<double>(g.vx1), left));
     const long xe = static_cast<long>(std::min(static_cast<double>(g.vx2), right));
+    const long x_sum = static_cast<long>(left + right);
     for (long x = xs; x <= xe; ++x) {
+        const long mirror = x_sum - x;
+        const bool mirror_visited = mirror >= xs && mirror <= xe;
+        if (mirror_visited && mirror < x) continue;  // drawn with its mirror
         const double t = (static_cast<double>(x) - cx) / a;
         const double d = b * std::sqrt(std::max(0.0, 1.0 - t * t));
-        plot_px(g, x, round_px(cy - d), g.color);
-        plot_px(g, x, round_px(cy + d), g.color);
+        const long y_top = round_px(cy - d), y_bottom = round_px(cy + d);
+        plot_px(g, x, y_top, g.color);
+        plot_px(g, x, y_bottom, g.color);
+        if (mirror_visited && mirror != x) {
+            plot_px(g, mirror, y_top, g.color);
+            plot_px(g, mirror, y_bottom, g.color);
+        }
     }
     const long ys = static_cast<long>(std::max(static_cast<double>(g.vy1), top));
     const long ye = static_cast<long>(std::min(static_cast<double>(g.vy2), bottom));
+    const long y_sum = static_cast<long>(top + bottom);
     for (long y = ys; y <= ye; ++y) {
+        const long mirror = y_sum - y;
+        const bool mirror_visited = mirror >= ys && mirror <= ye;
+        if (mirror_visited && mirror < y) continue;
         const double t = (static_cast<double>(y) - cy) / b;
         const double d = a * std::sqrt(std::max(0.0, 1.0 - t * t));
-        plot_px(g, round_px(cx - d), y, g.color);
-        plot_px(g, round_px(cx + d), y, g.color);
+        const long x_left = round_px(cx - d), x_right = round_px(cx + d);
+        plot_px(g, x_left, y, g.color);
+        plot_px(g, x_right, y, g.color);
+        if (mirror_visited && mirror != y) {
+            plot_px(g, x_left, mirror, g.color);
+            plot_px(g, x_right, mirror, g.color);
+        }
     }
 }
 

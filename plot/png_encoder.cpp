@@ -176,6 +176,20 @@ struct RunCoder {
         }
     }
 
+    // As feed of one byte `first` and then `n` zero bytes, without looking
+    // at them (a filtered row whose pixels repeat the row above).
+    void feed_zeros_after(std::uint8_t first, std::size_t n) {
+        feed(&first, 1);
+        if (n == 0) return;
+        if (value != 0) {
+            end_run();
+            value = 0;
+            literal(0);
+            --n;
+        }
+        repeats += n;
+    }
+
     std::uint32_t adler() const { return static_cast<std::uint32_t>((s2 << 16) | s1); }
 };
 
@@ -293,7 +307,14 @@ std::vector<std::uint8_t> encode_palette_png(const std::uint8_t* pixels, int wid
     std::vector<std::uint8_t> above(stride, 0), packed(stride), row(stride + 1);
     row[0] = 2;  // filter type Up
     for (std::size_t y = 0; y < ny; ++y) {
-        pack_row(pixels + y * nx, nx, packed.data());
+        const std::uint8_t* src = pixels + y * nx;
+        // A row of the same pixels as the row above filters to zeros: most
+        // rows of a map, which cross only vertical lines, are such rows.
+        if (y > 0 && std::memcmp(src, src - nx, nx) == 0) {
+            rc.feed_zeros_after(row[0], stride);
+            continue;
+        }
+        pack_row(src, nx, packed.data());
         up_filter(packed.data(), above.data(), stride, row.data() + 1);
         rc.feed(row.data(), row.size());
         above.swap(packed);
