@@ -117,10 +117,14 @@ std::optional<fs::path> find_case_blind(const fs::path& dir, std::string_view na
 }
 
 fs::path executable_dir() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) return {};
-    return self.parent_path();
+    // The program's own file does not change while it runs: read once (a
+    // constant of the process, set at the first call, thread-safe).
+    static const fs::path dir = [] {
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        return ec || self.empty() ? fs::path() : self.parent_path();
+    }();
+    return dir;
 }
 
 fs::path installed_data_dir() {

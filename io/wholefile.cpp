@@ -84,10 +84,16 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
     return text.str();
 }
 
-fs::path writable_target(const fs::path& path, const std::string& name) {
+namespace {
+
+// writable_target, also telling whether the target exists and, when it
+// does, its status (`st`), so the writer need not ask again.
+fs::path checked_target(const fs::path& path, const std::string& name, bool& exists, struct stat& st) {
     std::error_code ec;
     fs::path target = path;
+    exists = false;
     const fs::file_status ls = fs::symlink_status(path, ec);
+    if (ls.type() == fs::file_type::not_found) return target;  // nothing stands under the name
     if (!ec && fs::is_symlink(ls)) {
         // The case folder is the folder the name stands in (for dispmod the
         // current folder, for zeph its workspace).
@@ -98,14 +104,22 @@ fs::path writable_target(const fs::path& path, const std::string& name) {
                                  ", outside the case folder; it is not written through");
         target = real;
     }
-    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
+        exists = true;
         if (!S_ISREG(st.st_mode))
             file_error(name, "is not a regular file (a folder, FIFO or device stands under its name); it is not written");
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
             file_error(name, "is read-only; it is not replaced");
     }
     return target;
+}
+
+}  // namespace
+
+fs::path writable_target(const fs::path& path, const std::string& name) {
+    bool exists = false;
+    struct stat st {};
+    return checked_target(path, name, exists, st);
 }
 
 WholeFile::~WholeFile() {
@@ -115,12 +129,12 @@ WholeFile::~WholeFile() {
 
 void begin_whole_file(WholeFile& f, const fs::path& path, const std::string& name) {
     f.name = name;
-    f.target = writable_target(path, name);
+    struct stat old {};
+    bool existed = false;
+    f.target = checked_target(path, name, existed, old);
     f.committed = false;
     const fs::path dir = f.target.parent_path();
     const std::string base = f.target.filename().string();
-    struct stat old {};
-    const bool existed = ::stat(f.target.c_str(), &old) == 0;
     const auto stamp = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     int err = 0;
