@@ -3,8 +3,8 @@
 # plumes (no maps, no zones) run by dmsweep with 1, 2, 4, ... threads up to
 # the core count; the best of three runs for each. Prints cases per second,
 # cases per second per thread and the parallel efficiency against 1 thread;
-# then the same cases as one-thread processes on every core at once, the
-# efficiency the machine itself allows.
+# then copies of a one-thread sweep on every core at once, the efficiency
+# the machine itself allows.
 #   bash scripts/bench_sweep.sh [CASES_PER_RELEASE_KIND]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,22 +52,28 @@ for jobs in $jobs_list; do
   printf '%6d %10d %12.3f %16.0f %10.0f%%\n' "$jobs" "$cases" "$best" "$per" "$(awk -v p="$per" -v b="$base" 'BEGIN { print 100 * p / b }')"
 done
 
-# The machine's own ceiling: the same cases as as many independent
-# one-thread processes as there are cores (one shard each), all at once. Any
-# efficiency lost here (a shared clock, caches or a host's other guests) is
-# lost to the threads above as well.
-best=""
+
+# The machine's own ceiling: one process running a share of the cases
+# alone, then as many copies of it as there are cores at once (the same
+# work each, nothing shared but the machine). Any efficiency lost here (a
+# clock that slows with every core busy, shared caches, a host's other
+# guests) is lost to the threads above as well.
+share=$((cases / cores))
+solo=""; crowd=""
 for _ in 1 2 3; do
   start=$(date +%s.%N)
+  "$top/build/sweep/dmsweep" "$work/bench.toml" --jobs 1 --limit "$share" --force --output "$work/solo.csv" 2>/dev/null
+  end=$(date +%s.%N)
+  t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  if [ -z "$solo" ] || awk -v t="$t" -v b="$solo" 'BEGIN { exit !(t < b) }'; then solo=$t; fi
+  start=$(date +%s.%N)
   for k in $(seq 1 "$cores"); do
-    "$top/build/sweep/dmsweep" "$work/bench.toml" --jobs 1 --shard "$k/$cores" --force --output "$work/shard-$k.csv" 2>/dev/null &
+    "$top/build/sweep/dmsweep" "$work/bench.toml" --jobs 1 --limit "$share" --force --output "$work/copy-$k.csv" 2>/dev/null &
   done
   wait
   end=$(date +%s.%N)
   t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-  if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+  if [ -z "$crowd" ] || awk -v t="$t" -v b="$crowd" 'BEGIN { exit !(t < b) }'; then crowd=$t; fi
 done
-cases=$(cat "$work"/shard-*.csv | grep -vc '^case,')
-per=$(awk -v c="$cases" -v t="$best" -v j="$cores" 'BEGIN { print c / t / j }')
-printf '%6s %10d %12.3f %16.0f %10.0f%%   (%d one-thread processes, one shard each)\n' "procs" "$cases" "$best" "$per" \
-  "$(awk -v p="$per" -v b="$base" 'BEGIN { print 100 * p / b }')" "$cores"
+printf '%6s %10d %12.3f %16s %10.0f%%   (%d copies of a %d-case one-thread sweep at once; alone: %.3f s)\n' copies \
+  "$((share * cores))" "$crowd" "" "$(awk -v a="$solo" -v b="$crowd" 'BEGIN { print 100 * a / b }')" "$cores" "$share" "$solo"
