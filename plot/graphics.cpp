@@ -556,6 +556,23 @@ void line_to(Graphics& g, double wx, double wy) {
     g.pos_y = py;
 }
 
+namespace {
+
+// Calls visit(i, with_mirror, mirror) for the i of [first, last], once for i
+// and its mirror image mirror = sum - i together when both are in the range
+// (with_mirror true, at the smaller of the two), alone otherwise.
+template <class Visit>
+void each_with_mirror(long first, long last, long sum, Visit visit) {
+    for (long i = first; i <= last; ++i) {
+        const long mirror = sum - i;
+        const bool both = mirror >= first && mirror <= last;
+        if (both && mirror < i) continue;  // visited with its mirror
+        visit(i, both && mirror != i, mirror);
+    }
+}
+
+}  // namespace
+
 void ellipse(Graphics& g, double x1, double y1, double x2, double y2) {
     double ax, ay, bx, by;
     world_to_pixel(g, x1, y1, ax, ay);
@@ -578,38 +595,28 @@ void ellipse(Graphics& g, double x1, double y1, double x2, double y2) {
     // the same as one per column.
     const long xs = static_cast<long>(std::max(static_cast<double>(g.vx1), left));
     const long xe = static_cast<long>(std::min(static_cast<double>(g.vx2), right));
-    const long x_sum = static_cast<long>(left + right);
-    for (long x = xs; x <= xe; ++x) {
-        const long mirror = x_sum - x;
-        const bool mirror_visited = mirror >= xs && mirror <= xe;
-        if (mirror_visited && mirror < x) continue;  // drawn with its mirror
+    each_with_mirror(xs, xe, static_cast<long>(left + right), [&](long x, bool with_mirror, long mirror) {
         const double t = (static_cast<double>(x) - cx) / a;
         const double d = b * std::sqrt(std::max(0.0, 1.0 - t * t));
         const long y_top = round_px(cy - d), y_bottom = round_px(cy + d);
         plot_px(g, x, y_top, g.color);
         plot_px(g, x, y_bottom, g.color);
-        if (mirror_visited && mirror != x) {
-            plot_px(g, mirror, y_top, g.color);
-            plot_px(g, mirror, y_bottom, g.color);
-        }
-    }
+        if (!with_mirror) return;
+        plot_px(g, mirror, y_top, g.color);
+        plot_px(g, mirror, y_bottom, g.color);
+    });
     const long ys = static_cast<long>(std::max(static_cast<double>(g.vy1), top));
     const long ye = static_cast<long>(std::min(static_cast<double>(g.vy2), bottom));
-    const long y_sum = static_cast<long>(top + bottom);
-    for (long y = ys; y <= ye; ++y) {
-        const long mirror = y_sum - y;
-        const bool mirror_visited = mirror >= ys && mirror <= ye;
-        if (mirror_visited && mirror < y) continue;
+    each_with_mirror(ys, ye, static_cast<long>(top + bottom), [&](long y, bool with_mirror, long mirror) {
         const double t = (static_cast<double>(y) - cy) / b;
         const double d = a * std::sqrt(std::max(0.0, 1.0 - t * t));
         const long x_left = round_px(cx - d), x_right = round_px(cx + d);
         plot_px(g, x_left, y, g.color);
         plot_px(g, x_right, y, g.color);
-        if (mirror_visited && mirror != y) {
-            plot_px(g, x_left, mirror, g.color);
-            plot_px(g, x_right, mirror, g.color);
-        }
-    }
+        if (!with_mirror) return;
+        plot_px(g, x_left, mirror, g.color);
+        plot_px(g, x_right, mirror, g.color);
+    });
 }
 
 void rectangle(Graphics& g, bool filled, double x1, double y1, double x2, double y2) {
