@@ -26,7 +26,9 @@ for sig in INT KILL; do
   # A background job of a script ignores SIGINT unless it is given back.
   env --default-signal=INT "$sweep" s.toml --jobs 1 --output cut.csv $([ -f cut.csv ] && echo --resume) 2>/dev/null &
   pid=$!
-  # Stop it once it has written 300 more rows (or after 30 s).
+  # The signal comes when 300 rows more than before are in the file, so that
+  # it falls in the middle of the sweep; waiting gives up after 1500 polls of
+  # 20 ms.
   before=$([ -f cut.csv ] && wc -l < cut.csv || echo 0)
   for _ in $(seq 1 1500); do
     now=$([ -f cut.csv ] && wc -l < cut.csv || echo 0)
