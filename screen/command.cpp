@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "io/records.h"
+
 namespace scrmgr {
 
 namespace {
@@ -58,22 +60,11 @@ std::string upper_trim(std::string_view s) {
 }
 
 std::optional<int> parse_int(std::string_view s) {
+    // A whole number of its own: blanks only around it, not inside (the
+    // deck's I fields read "1 2" as 12; a screen's number does not).
     s = trim(s);
-    if (s.empty() || s.size() > 11) return std::nullopt;
-    std::size_t i = 0;
-    bool neg = false;
-    if (s[0] == '+' || s[0] == '-') {
-        neg = s[0] == '-';
-        i = 1;
-    }
-    if (i == s.size()) return std::nullopt;
-    long long v = 0;
-    for (; i < s.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-        if (v > 2147483647LL) return std::nullopt;
-    }
-    return static_cast<int>(neg ? -v : v);
+    if (s.empty() || s.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
+    return io::parse_I(s);
 }
 
 Command parse_command(std::string_view text) {
