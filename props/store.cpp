@@ -253,10 +253,6 @@ void PROPIN(PropertyStore& store) {
     propin_with(store, [](const std::string& name) { return io::find_data_file(name); });
 }
 
-void PROPIN_in(PropertyStore& store, const std::filesystem::path& folder) {
-    propin_with(store, [&folder](const std::string& name) { return io::find_case_blind(folder, name); });
-}
-
 void PROPIN_in(PropertyStore& store, const std::vector<std::filesystem::path>& folders) {
     propin_with(store, [&folders](const std::string& name) -> std::optional<std::filesystem::path> {
         for (const auto& folder : folders)
@@ -265,14 +261,18 @@ void PROPIN_in(PropertyStore& store, const std::vector<std::filesystem::path>& f
     });
 }
 
-ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const std::filesystem::path& file) {
-    const std::string c = io::pad(code, 3);
+namespace {
+
+// Puts chemical `c` (three characters) into slot 1 through `load` and
+// indexes it; when the load fails the store is left empty rather than
+// holding another chemical's records under this code.
+template <class Load>
+void read_slot1(PropertyStore& store, const std::string& c, Load load) {
     store.slots[0] = c;
     store.text_counter = 0.0;
     store.slot1_indexed = false;
-    for (auto& t : store.text) t.assign(static_cast<std::size_t>(kTextWidth), ' ');
     try {
-        load_file(store, c, file);
+        load();
         index_slot1(store);
     } catch (...) {
         store.slots[0] = kBlankCode;
@@ -280,6 +280,14 @@ ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const
         store.text_counter = 0.0;
         throw;
     }
+}
+
+}  // namespace
+
+ChemicalRecords PROPRD_file(PropertyStore& store, const std::string& code, const std::filesystem::path& file) {
+    const std::string c = io::pad(code, 3);
+    for (auto& t : store.text) t.assign(static_cast<std::size_t>(kTextWidth), ' ');
+    read_slot1(store, c, [&] { load_file(store, c, file); });
     return ChemicalRecords{c, store.table, store.text, store.text_counter};
 }
 
@@ -287,19 +295,7 @@ std::string code3(std::string_view code) { return io::pad(code, 3); }
 
 void PROPRD(PropertyStore& store, const std::string& code) {
     const std::string c = code3(code);
-    store.slots[0] = c;
-    store.text_counter = 0.0;
-    store.slot1_indexed = false;
-    try {
-        load(store, c);
-        index_slot1(store);
-    } catch (...) {
-        // Leave an empty store rather than another chemical's records under this code.
-        store.slots[0] = kBlankCode;
-        store.at(1, 1) = 0.0;
-        store.text_counter = 0.0;
-        throw;
-    }
+    read_slot1(store, c, [&] { load(store, c); });
 }
 
 void PROPLF(PropertyStore& store, const std::string& code, std::int32_t property, std::int32_t& index) {

@@ -77,10 +77,9 @@ std::string code3(std::string_view code);
 // Start-up: clears the store and loads UNITsi.DAT, UNITS.DAT and crashflg.dat
 // (found through io::find_data_file). Missing or malformed files: io::FileError.
 void PROPIN(PropertyStore& store);
-// As PROPIN, the three files taken from `folder` (names case-blind).
-void PROPIN_in(PropertyStore& store, const std::filesystem::path& folder);
-// As PROPIN, each file taken from the first of `folders` that holds it
-// (names case-blind), as dispmod takes a case folder's own file first.
+// As PROPIN, each of the three files taken from the first of `folders` that
+// holds it (names case-blind), as dispmod takes a case folder's own file
+// before the data folder's.
 void PROPIN_in(PropertyStore& store, const std::vector<std::filesystem::path>& folders);
 // Reads the property file `file` for `code` into slot 1 and returns the
 // records as they were stored (for a PropertyCache). Errors as PROPRD.
