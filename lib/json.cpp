@@ -15,9 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A number, or null when it is not finite (JSON has no infinities).
-Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
-
 }  // namespace
 
 // Row of the cloud history where the dense phase ended (header row, column
@@ -30,8 +27,8 @@ Json transition_json(const model::TrackGrid* g) {
     Json t;
     t["grid_row"] = row;
     t["report_row"] = row - 1;
-    t["distance_m"] = number(g->at(row, 2));
-    t["time_s"] = number(g->at(row, 1));
+    t["distance_m"] = json_number(g->at(row, 2));
+    t["time_s"] = json_number(g->at(row, 1));
     return t;
 }
 
@@ -73,18 +70,18 @@ Json footprint_json(std::int32_t release_mode, const model::FootprintArrays* foo
         f["kind"] = "plume";
         const auto ring = plume_ring(fp);
         Json pts = Json::array();
-        for (const auto& p : ring) pts.push_back(Json::array({number(p[0]), number(p[1])}));
+        for (const auto& p : ring) pts.push_back(Json::array({json_number(p[0]), json_number(p[1])}));
         f["outline"] = std::move(pts);
-        f["outline_area_m2"] = number(ring_area(ring));
+        f["outline_area_m2"] = json_number(ring_area(ring));
     } else {
         f["kind"] = "puff";
         Json circles = Json::array();
         for (int i = 0; i < n; ++i) {
             Json c;
-            c["x"] = number(fp.centre_x[i]);
-            c["y"] = number(fp.centre_y[i]);
-            c["radius"] = number(fp.half_width[i]);
-            c["time_s"] = number(fp.row_time[i]);
+            c["x"] = json_number(fp.centre_x[i]);
+            c["y"] = json_number(fp.centre_y[i]);
+            c["radius"] = json_number(fp.half_width[i]);
+            c["time_s"] = json_number(fp.row_time[i]);
             circles.push_back(std::move(c));
         }
         f["circles"] = std::move(circles);

@@ -2,6 +2,7 @@
 // the threat zones the library adds, so the shapes stay the same.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 
@@ -10,6 +11,11 @@
 #include "model/grid.h"
 
 namespace dispmod::engine {
+
+// A number, or null when it is not finite (JSON has no infinities).
+inline nlohmann::ordered_json json_number(double v) {
+    return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
+}
 
 // The "transition" object of a grid: the row where the dense phase ended
 // (header row, column 3) with its distance and time; null when the grid

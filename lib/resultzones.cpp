@@ -18,8 +18,8 @@ namespace dispmod {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using engine::json_number;
 
-Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 model::FootprintArrays arrays_of(const Ground& g) {
     model::FootprintArrays fp;
@@ -42,7 +42,7 @@ Json zone_entry(const Result& r, const Footprint& z, const model::TrackGrid& gri
     e["tier"] = z.level.tier;
     Json c;
     c["kind"] = "concentration";
-    c["level"] = number(z.level.ppm);
+    c["level"] = json_number(z.level.ppm);
     c["unit"] = "ppm";
     c["level_source"] = "threat zone";
     c["level_origin"] = z.level.source.empty() ? std::string("level given in the case file") : z.level.source;
@@ -50,11 +50,11 @@ Json zone_entry(const Result& r, const Footprint& z, const model::TrackGrid& gri
     const model::FootprintArrays fp = arrays_of(z.ground);
     const int n = std::clamp<int>(fp.footprint_rows, 0, model::kPoints);
     Json s;
-    s["max_hazard_distance_m"] = number(z.summary.max_hazard_distance_m);
-    s["max_hazard_width_m"] = number(z.summary.max_hazard_width_m);
-    s["hazard_area_m2"] = number(z.summary.hazard_area_m2);
-    s["cloud_duration_s"] = number(r.cloud_duration_s);
-    s["footprint_duration_s"] = n >= 1 ? number(fp.row_time[static_cast<std::size_t>(n - 1)]) : Json(nullptr);
+    s["max_hazard_distance_m"] = json_number(z.summary.max_hazard_distance_m);
+    s["max_hazard_width_m"] = json_number(z.summary.max_hazard_width_m);
+    s["hazard_area_m2"] = json_number(z.summary.hazard_area_m2);
+    s["cloud_duration_s"] = json_number(r.cloud_duration_s);
+    s["footprint_duration_s"] = n >= 1 ? json_number(fp.row_time[static_cast<std::size_t>(n - 1)]) : Json(nullptr);
     s["transition"] = engine::transition_json(&grid);
     s["truncated"] = z.ground.truncated;
     e["summary"] = std::move(s);

@@ -25,9 +25,8 @@ namespace run {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using dispmod::engine::json_number;
 
-// A number, or null when it is not finite (JSON has no infinities).
-Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 std::string rtrim(std::string_view s) { return std::string(io::rtrim(s)); }
 
@@ -112,7 +111,7 @@ Json deck_json(const ResultRecord& r) {
         Json f;
         const DeckValue v = deck_value(r.deck, r.deck_source, s.id);
         if (const auto* i = std::get_if<std::int32_t>(&v)) f["value"] = *i;
-        else if (const auto* d = std::get_if<double>(&v)) f["value"] = number(*d);
+        else if (const auto* d = std::get_if<double>(&v)) f["value"] = json_number(*d);
         else f["value"] = io::printable(rtrim(std::get<std::string>(v)));
         f["unit"] = field_unit(s.unit, r.release_mode);
         f["name"] = s.name;
@@ -161,20 +160,20 @@ Json zone_json(const ResultRecord& r) {
     Json c;
     const std::int32_t kind = r.deck.contour_kind;
     c["kind"] = kind == 1 ? "dose" : "concentration";
-    c["level"] = number(r.level);
+    c["level"] = json_number(r.level);
     c["unit"] = kind == 1 ? "ppm-s" : "ppm";
     c["level_source"] = level_source_text(r.level_source);
     c["level_origin"] = level_origin(r);
     z["contour"] = std::move(c);
 
     Json s;
-    s["max_hazard_distance_m"] = number(r.summary.max_hazard_distance);
-    s["max_hazard_width_m"] = number(r.summary.max_hazard_width);
-    s["hazard_area_m2"] = number(r.summary.hazard_area);
+    s["max_hazard_distance_m"] = json_number(r.summary.max_hazard_distance);
+    s["max_hazard_width_m"] = json_number(r.summary.max_hazard_width);
+    s["hazard_area_m2"] = json_number(r.summary.hazard_area);
     const model::TrackGrid* g = r.grid;
-    s["cloud_duration_s"] = g != nullptr && g->n >= 2 && g->n <= model::kRows ? number(g->at(g->n, 1)) : Json(nullptr);
+    s["cloud_duration_s"] = g != nullptr && g->n >= 2 && g->n <= model::kRows ? json_number(g->at(g->n, 1)) : Json(nullptr);
     const int n = r.footprint ? dispmod::engine::footprint_rows(*r.footprint) : 0;
-    s["footprint_duration_s"] = n >= 1 ? number(r.footprint->row_time[n - 1]) : Json(nullptr);
+    s["footprint_duration_s"] = n >= 1 ? json_number(r.footprint->row_time[n - 1]) : Json(nullptr);
     s["transition"] = dispmod::engine::transition_json(g);
     s["truncated"] = r.footprint != nullptr && r.footprint->truncation_flag == 1.0;
     z["summary"] = std::move(s);
@@ -219,12 +218,12 @@ nlohmann::ordered_json result_json(const ResultRecord& r) {
     j["pass"] = r.pass;
     j["written_utc"] = utc_now();
     j["release"] = {{"mode", r.release_mode == 2 ? "plume" : "puff"},
-                    {"amount", number(r.deck_source.amount)},
+                    {"amount", json_number(r.deck_source.amount)},
                     {"amount_unit", r.release_mode == 2 ? "kg/s" : "kg"},
-                    {"release_time_h", number(r.deck.release_time_h)},
-                    {"cutoff_time_h", number(r.deck.cutoff_time_h)},
-                    {"wind_direction_deg", number(r.deck.wind_direction_deg)},
-                    {"wind_speed_m_s", number(r.deck.wind_speed)}};
+                    {"release_time_h", json_number(r.deck.release_time_h)},
+                    {"cutoff_time_h", json_number(r.deck.cutoff_time_h)},
+                    {"wind_direction_deg", json_number(r.deck.wind_direction_deg)},
+                    {"wind_speed_m_s", json_number(r.deck.wind_speed)}};
     j["chemical"] = {{"code", io::printable(rtrim(r.deck.chem_code))},
                      {"name", io::printable(rtrim(r.deck.chem_name))}};
     j["deck"] = deck_json(r);
