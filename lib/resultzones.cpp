@@ -48,7 +48,7 @@ Json zone_entry(const Result& r, const Footprint& z, const model::TrackGrid& gri
     c["level_origin"] = z.level.source.empty() ? std::string("level given in the case file") : z.level.source;
     e["contour"] = std::move(c);
     const model::FootprintArrays fp = arrays_of(z.ground);
-    const int n = std::clamp<int>(fp.footprint_rows, 0, model::kPoints);
+    const int n = engine::footprint_rows(fp);
     Json s;
     s["max_hazard_distance_m"] = json_number(z.summary.max_hazard_distance_m);
     s["max_hazard_width_m"] = json_number(z.summary.max_hazard_width_m);
