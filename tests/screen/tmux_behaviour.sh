@@ -4,37 +4,8 @@
 # small, control bytes kept out of replies, the deck reader's pause.
 #   tmux_behaviour.sh SCRMGR DISPMOD DATA_DIR
 set -euo pipefail
-SCRMGR=$(realpath "$1") DISPMOD=$(realpath "$2") DATA=$(realpath "$3")
-export DISPMOD_DATA=$DATA
-work=$(mktemp -d)
 sock="scrmgr-beh-$$"
-# A server of its own for every start (a new one never meets one still shutting down).
-run_no=0
-T() { tmux -L "$sock-$run_no" -f /dev/null "$@"; }
-cleanup() {
-  T kill-server 2>/dev/null || true
-  rm -rf "$work"
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock-"*  # the sockets of our own servers
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- screen:"; T capture-pane -p -t s 2>/dev/null || true; exit 1; }
-screen_text() { T capture-pane -p -t s 2>/dev/null || true; }
-wait_for() {
-  local i
-  for i in $(seq 1 600); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
-}
-wait_end() {
-  local i
-  for i in $(seq 1 600); do
-    [ -f "$1/status" ] && { cat "$1/status"; return 0; }
-    sleep 0.1
-  done
-  fail "scrmgr did not end"
-}
+. "$(dirname "$0")/tmux_harness.sh"
 start() {  # start DIR COLS ROWS COMMAND...
   local dir=$1 cols=$2 rows=$3; shift 3
   rm -f "$dir/status"

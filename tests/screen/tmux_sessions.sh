@@ -4,39 +4,8 @@
 # left, which must equal those of the same session piped into dispmod.
 #   tmux_sessions.sh SCRMGR DISPMOD DATA_DIR
 set -euo pipefail
-SCRMGR=$(realpath "$1") DISPMOD=$(realpath "$2") DATA=$(realpath "$3")
-export DISPMOD_DATA=$DATA
-work=$(mktemp -d)
 sock="scrmgr-test-$$"
-# A server of its own for every start (a new one never meets one still shutting down).
-run_no=0
-T() { tmux -L "$sock-$run_no" -f /dev/null "$@"; }
-cleanup() {
-  T kill-server 2>/dev/null || true
-  rm -rf "$work"
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock-"*  # the sockets of our own servers
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- screen:"; T capture-pane -p -t s 2>/dev/null || true; exit 1; }
-
-# Waits until the screen shows the text (a fixed string), up to 60 s.
-wait_for() {
-  local i
-  for i in $(seq 1 600); do
-    if T capture-pane -p -t s 2>/dev/null | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
-}
-# Waits until the session's command has ended and echoes its exit status.
-wait_end() {
-  local i
-  for i in $(seq 1 600); do
-    [ -f "$1/status" ] && { cat "$1/status"; return 0; }
-    sleep 0.1
-  done
-  fail "scrmgr did not end"
-}
+. "$(dirname "$0")/tmux_harness.sh"
 start() {  # start DIR COLS ROWS COMMAND...
   local dir=$1 cols=$2 rows=$3; shift 3
   T kill-server 2>/dev/null || true
