@@ -78,39 +78,41 @@ void dense_cloud_state(thermo::ThermoContext& ctx, const DispersionInputs& in, C
     last = {true, cs.cloud_temp, cs.cloud_density};
 }
 
+namespace {
+
+// The input of a state of moist air alone at `ta` (K) and `rh` (%), as the
+// generic model takes it.
+thermo::CloudState moist_air(double ta, double rh) {
+    thermo::CloudState s;
+    s.code = "CLX";
+    s.mch = 0.0;
+    s.release_temp = ta;
+    s.air_mass = 1.0;
+    s.liquid_fraction = 0.0;
+    s.ta = ta;
+    s.rel_humidity = rh;
+    s.heat_added = 0.0;
+    return s;
+}
+
+}  // namespace
+
 double ambient_air_density(thermo::ThermoContext& ctx, const std::string& code, double ta, double rh,
                            CloudModel cloud) {
-    thermo::CloudState cs;
+    thermo::CloudState cs = moist_air(ta, rh);
     if (code_is(code, "HFX")) {
         cs.code = "HFX";
         cs.mch = 1.0;
         cs.release_temp = 292.5;
         cs.air_mass = 999.9;
-    } else {
-        cs.code = "CLX";
-        cs.mch = 0.0;
-        cs.release_temp = ta;
-        cs.air_mass = 1.0;
     }
-    cs.liquid_fraction = 0.0;
-    cs.ta = ta;
-    cs.rel_humidity = rh;
-    cs.heat_added = 0.0;
     cloud(ctx, cs);
     if (!has_state(cs)) {
         // The chemical's own model found no state for its ambient-air mixture
         // (seen with the hydrogen fluoride model in cold, fairly dry air):
         // the air's density is then that of the moist air alone, from the
         // generic model, never the "no result" 0.0.
-        thermo::CloudState air;
-        air.code = "CLX";
-        air.mch = 0.0;
-        air.release_temp = ta;
-        air.air_mass = 1.0;
-        air.liquid_fraction = 0.0;
-        air.ta = ta;
-        air.rel_humidity = rh;
-        air.heat_added = 0.0;
+        thermo::CloudState air = moist_air(ta, rh);
         thermo::MIXTHRM(ctx, air);
         return air.cloud_density;
     }
