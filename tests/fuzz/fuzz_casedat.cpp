@@ -1,5 +1,5 @@
 // Target: case.dat and the naming dialogue (case list window, replace
-// question, storing the pair). Part 1 is case.dat, part 2 the console
+// question, storing the pair). The input splits in two: case.dat, then the console
 // replies; then the rerun batch file is written from the dialogue's names.
 #include <sstream>
 
